@@ -1,0 +1,85 @@
+// The host drawing program's side of the driver: it boots the emulated PC,
+// loads the driver image with relocation into a DOS block, links it and
+// far-calls its operations with word arguments on its own stack.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/far_call.h"
+#include "host/loader.h"
+#include "platform/native/machine.h"
+
+namespace ncr::host {
+
+// An operation the loaded driver does not serve.
+class NotAvailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One argument as the host pushes it: a word or a far pointer (two words).
+using Arg = std::variant<uint16_t, FarPtr>;
+
+// Where the host keeps its records, in its own data block.
+struct HostLayout {
+    static constexpr uint16_t kLinkRecord = 0x0000;   // 10 bytes
+    static constexpr uint16_t kOutWord0 = 0x0010;     // scratchSegmentOut, maxXOut
+    static constexpr uint16_t kOutWord1 = 0x0012;     // maxYOut
+    static constexpr uint16_t kStatusByte = 0x0014;
+    static constexpr uint16_t kReadRowsRecord = 0x0018;  // 6 bytes
+    static constexpr uint16_t kStackTop = 0xFFFE;     // host stack grows down from here
+    static constexpr uint16_t kDataParagraphs = 0x1000;
+    static constexpr uint16_t kLiteralParagraphs = 0x1000;  // 64 KB literal area
+};
+
+class Host {
+public:
+    // Boots a fresh PC (its memory, DOS chain, BIOS in text mode 3) and
+    // loads the driver image into it. Nothing is linked yet.
+    Host();
+    explicit Host(const std::vector<uint8_t>& image);
+
+    pc::Machine& machine() { return machine_; }
+    const LoadedImage& image() const { return image_; }
+
+    // Calls LinkEntry with the host's LinkRecord; returns P from AX.
+    uint16_t link(uint16_t linkMagic = 0xA55A);
+    bool linked() const { return linked_; }
+    FarPtr tableAddress() const { return table_; }
+
+    // Far addresses of the host's own records and output cells.
+    uint16_t dataSegment() const { return dataSegment_; }
+    FarPtr record(uint16_t offset) const { return FarPtr{offset, dataSegment_}; }
+    FarPtr linkRecord() const { return record(HostLayout::kLinkRecord); }
+
+    // Copies a data literal into the host's literal area, which is zero
+    // after it, and returns its far address.
+    FarPtr placeLiteral(std::span<const uint8_t> bytes);
+
+    // Far-calls slot `slot` through the OperationTable with the arguments in
+    // declaration order. Throws NotAvailable for a slot the driver does not
+    // serve, std::runtime_error when the call model breaks down.
+    CallResult call(int slot, std::initializer_list<Arg> args);
+    CallResult call(int slot, std::span<const Arg> args);
+    // The table word of a slot, read from the loaded image.
+    uint16_t tableWord(int slot) const;
+
+private:
+    void boot();
+
+    pc::Machine machine_;
+    LoadedImage image_{};
+    uint16_t dataSegment_ = 0;
+    uint16_t literalSegment_ = 0;
+    uint32_t literalUsed_ = 0;
+    FarPtr table_{};
+    bool linked_ = false;
+};
+
+}  // namespace ncr::host

@@ -1,0 +1,77 @@
+// Native binding: the driver runs as ordinary code inside the emulated PC
+// (machine.h). Memory accesses are inline reads and writes of the PC's 1 MB
+// address space; DOS, BIOS and port services go to the attached machine.
+#pragma once
+
+#include <stdint.h>
+
+namespace ncr::platform {
+
+// The attached PC's 1 MB address space (set by Machine::attach).
+extern uint8_t* memory;
+
+inline uint32_t linear(uint16_t segment, uint16_t offset) {
+    return ((uint32_t(segment) << 4) + offset) & 0xFFFFFu;
+}
+
+// Video memory: bank segment and offset inside its 16 KB bank.
+inline uint8_t videoRead8(uint16_t segment, uint16_t offset) {
+    return memory[linear(segment, offset)];
+}
+inline void videoWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory[linear(segment, offset)] = value;
+}
+inline uint16_t videoRead16(uint16_t segment, uint16_t offset) {
+    return uint16_t(videoRead8(segment, offset) | (videoRead8(segment, uint16_t(offset + 1)) << 8));
+}
+inline void videoWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+    videoWrite8(segment, offset, uint8_t(value));
+    videoWrite8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+// Combine a byte into video memory in place.
+inline void videoOr8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory[linear(segment, offset)] |= value;
+}
+inline void videoXor8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory[linear(segment, offset)] ^= value;
+}
+inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory[linear(segment, offset)] &= value;
+}
+
+// Far memory of the host or of the driver's own blocks; the offset wraps
+// inside its segment like a real-mode access.
+inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }
+inline void farWrite8(FarPtr p, uint8_t value) { memory[linear(p.segment, p.offset)] = value; }
+inline uint16_t farRead16(FarPtr p) {
+    return uint16_t(farRead8(p) | (farRead8(FarPtr{uint16_t(p.offset + 1), p.segment}) << 8));
+}
+inline void farWrite16(FarPtr p, uint16_t value) {
+    farWrite8(p, uint8_t(value));
+    farWrite8(FarPtr{uint16_t(p.offset + 1), p.segment}, uint8_t(value >> 8));
+}
+
+// DOS int 21h.
+DosResult dosAllocate(uint16_t paragraphs);        // 48h
+void dosFree(uint16_t segment);                     // 49h
+void dosResize(uint16_t segment, uint16_t paragraphs);  // 4Ah
+void dosPrint(FarPtr text);                         // 09h, '$'-terminated
+
+// Video BIOS int 10h.
+VideoState biosGetVideoState();                     // 0Fh
+void biosSetMode(uint8_t mode);                     // 00h
+void biosSelectPage(uint8_t page);                  // 05h
+void biosSetCursor(uint8_t page, uint8_t row, uint8_t column);  // 02h
+
+void portOut(uint16_t port, uint8_t value);
+void disableInterrupts();
+void enableInterrupts();
+
+// The driver's own segments as loaded.
+uint16_t codeSegment();
+
+// The image's layout, from which LinkEntry computes its resident size.
+uint16_t imageCodeParagraphs();
+uint16_t imageDataLastOffset();
+
+}  // namespace ncr::platform

@@ -1,0 +1,310 @@
+#include "platform/native/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ncr::pc {
+namespace {
+
+Machine* g_attached = nullptr;
+
+std::string hex(unsigned value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+    return buffer;
+}
+
+// Memory control block fields.
+constexpr uint16_t kMcbSignature = 0;
+constexpr uint16_t kMcbOwner = 1;
+constexpr uint16_t kMcbSize = 3;
+constexpr uint8_t kMiddle = 'M';
+constexpr uint8_t kLast = 'Z';
+
+constexpr uint16_t kErrorDestroyed = 7;
+constexpr uint16_t kErrorNoMemory = 8;
+constexpr uint16_t kErrorBadBlock = 9;
+
+}  // namespace
+
+Machine::Machine() : memory_(new uint8_t[kMemorySize]()) {
+    // One free block spanning all of conventional memory above the first MCB.
+    write8(kFirstMcb, kMcbSignature, kLast);
+    write16(kFirstMcb, kMcbOwner, 0);
+    write16(kFirstMcb, kMcbSize, uint16_t(kConventionalEnd - kFirstMcb - 1));
+}
+
+Machine::~Machine() {
+    if (g_attached == this) g_attached = nullptr;
+    if (ncr::platform::memory == memory_.get()) ncr::platform::memory = nullptr;
+}
+
+void Machine::attach() {
+    g_attached = this;
+    ncr::platform::memory = memory_.get();
+}
+
+Machine* Machine::attached() { return g_attached; }
+
+uint8_t Machine::read8(uint16_t segment, uint16_t offset) const {
+    return memory_[ncr::platform::linear(segment, offset)];
+}
+uint16_t Machine::read16(uint16_t segment, uint16_t offset) const {
+    return uint16_t(read8(segment, offset) | (read8(segment, uint16_t(offset + 1)) << 8));
+}
+void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory_[ncr::platform::linear(segment, offset)] = value;
+}
+void Machine::write16(uint16_t segment, uint16_t offset, uint16_t value) {
+    write8(segment, offset, uint8_t(value));
+    write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+void Machine::writeBytes(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) write8(segment, uint16_t(offset + i), bytes[i]);
+}
+
+std::vector<uint8_t> Machine::banks() const {
+    std::vector<uint8_t> out;
+    out.reserve(4 * 16384);
+    for (uint16_t segment : kBankSegments) {
+        const uint8_t* bank = memory_.get() + (uint32_t(segment) << 4);
+        out.insert(out.end(), bank, bank + 16384);
+    }
+    return out;
+}
+
+int Machine::pixel(int x, int y) const {
+    uint16_t segment = kBankSegments[y & 3];
+    uint16_t offset = uint16_t((y >> 2) * 160 + (x >> 2));
+    return (read8(segment, offset) >> (6 - 2 * (x & 3))) & 3;
+}
+
+void Machine::record(Event::Kind kind, std::string text) {
+    events_.push_back(Event{kind, std::move(text)});
+}
+
+std::vector<std::string> Machine::eventTexts(std::initializer_list<Event::Kind> kinds) const {
+    std::vector<std::string> out;
+    for (const Event& e : events_)
+        if (std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end()) out.push_back(e.text);
+    return out;
+}
+
+// ---- DOS memory control blocks ------------------------------------------
+
+bool Machine::validMcb(uint16_t segment) const {
+    uint8_t signature = read8(segment, kMcbSignature);
+    return signature == kMiddle || signature == kLast;
+}
+
+std::optional<std::vector<McbInfo>> Machine::chain() const {
+    std::vector<McbInfo> blocks;
+    uint32_t segment = kFirstMcb;
+    while (true) {
+        if (segment >= kConventionalEnd || !validMcb(uint16_t(segment))) return std::nullopt;
+        McbInfo info{uint16_t(segment), read16(uint16_t(segment), kMcbOwner),
+                     read16(uint16_t(segment), kMcbSize),
+                     read8(uint16_t(segment), kMcbSignature) == kLast};
+        blocks.push_back(info);
+        uint32_t next = segment + info.size + 1;
+        if (info.last) {
+            if (next != kConventionalEnd) return std::nullopt;
+            return blocks;
+        }
+        segment = next;
+    }
+}
+
+bool Machine::coalesce() {
+    auto blocks = chain();
+    if (!blocks) return false;
+    for (size_t i = 0; i < blocks->size(); ++i) {
+        McbInfo& head = (*blocks)[i];
+        if (head.owner != 0) continue;
+        uint32_t size = head.size;
+        bool last = head.last;
+        size_t j = i + 1;
+        while (!last && j < blocks->size() && (*blocks)[j].owner == 0) {
+            size += (*blocks)[j].size + 1u;
+            last = (*blocks)[j].last;
+            ++j;
+        }
+        if (j != i + 1) {
+            write16(head.segment, kMcbSize, uint16_t(size));
+            write8(head.segment, kMcbSignature, last ? kLast : kMiddle);
+            return coalesce();
+        }
+    }
+    return true;
+}
+
+uint16_t Machine::largestFree() const {
+    auto blocks = chain();
+    if (!blocks) return 0;
+    uint32_t best = 0, run = 0;
+    for (const McbInfo& b : *blocks) {
+        if (b.owner == 0) {
+            run = run ? run + b.size + 1 : b.size;
+            best = std::max(best, run);
+        } else {
+            run = 0;
+        }
+    }
+    return uint16_t(std::min<uint32_t>(best, 0xFFFF));
+}
+
+DosResult Machine::allocate(uint16_t paragraphs) {
+    DosResult result{false, kErrorDestroyed, 0};
+    if (coalesce()) {
+        result = DosResult{false, kErrorNoMemory, 0};
+        uint16_t largest = 0;
+        const std::vector<McbInfo> blocks = *chain();
+        for (const McbInfo& b : blocks) {
+            if (b.owner != 0) continue;
+            largest = std::max(largest, b.size);
+            if (result.ok || b.size < paragraphs) continue;
+            if (b.size > paragraphs) {
+                // Split: the rest becomes a free block of its own.
+                uint16_t rest = uint16_t(b.segment + 1 + paragraphs);
+                write8(rest, kMcbSignature, b.last ? kLast : kMiddle);
+                write16(rest, kMcbOwner, 0);
+                write16(rest, kMcbSize, uint16_t(b.size - paragraphs - 1));
+                write8(b.segment, kMcbSignature, kMiddle);
+                write16(b.segment, kMcbSize, paragraphs);
+            }
+            write16(b.segment, kMcbOwner, kHostPsp);
+            result = DosResult{true, uint16_t(b.segment + 1), 0};
+        }
+        if (!result.ok) result.largest = largest;
+    }
+    std::string text = "int21 48 " + hex(paragraphs, 4) + " -> ";
+    text += result.ok ? hex(result.value, 4)
+                      : "error " + std::to_string(result.value) + " largest " + hex(result.largest, 4);
+    record(Event::Kind::Dos, text);
+    return result;
+}
+
+DosResult Machine::free(uint16_t segment) {
+    DosResult result{true, 0, 0};
+    uint16_t mcb = uint16_t(segment - 1);
+    bool inChain = false;
+    if (auto blocks = chain()) {
+        for (const McbInfo& b : *blocks) inChain |= b.segment == mcb && b.owner != 0;
+        if (inChain) write16(mcb, kMcbOwner, 0);
+        else result = DosResult{false, kErrorBadBlock, 0};
+    } else {
+        result = DosResult{false, kErrorDestroyed, 0};
+    }
+    record(Event::Kind::Dos, "int21 49 " + hex(segment, 4) +
+                                 (result.ok ? "" : " -> error " + std::to_string(result.value)));
+    return result;
+}
+
+DosResult Machine::resize(uint16_t segment, uint16_t paragraphs) {
+    DosResult result{false, kErrorBadBlock, 0};
+    uint16_t mcb = uint16_t(segment - 1);
+    std::optional<std::vector<McbInfo>> blocks;
+    if (!coalesce()) {
+        result = DosResult{false, kErrorDestroyed, 0};
+    } else {
+        blocks = chain();
+        auto it = std::find_if(blocks->begin(), blocks->end(),
+                               [&](const McbInfo& b) { return b.segment == mcb && b.owner != 0; });
+        if (it != blocks->end()) {
+            uint32_t room = it->size;
+            bool last = it->last;
+            auto next = it + 1;
+            if (!last && next != blocks->end() && next->owner == 0) {
+                room += next->size + 1u;
+                last = next->last;
+            }
+            if (paragraphs > room) {
+                result = DosResult{false, kErrorNoMemory, uint16_t(room)};
+            } else {
+                if (paragraphs < room) {
+                    uint16_t rest = uint16_t(segment + paragraphs);
+                    write8(rest, kMcbSignature, last ? kLast : kMiddle);
+                    write16(rest, kMcbOwner, 0);
+                    write16(rest, kMcbSize, uint16_t(room - paragraphs - 1));
+                    last = false;
+                }
+                write8(mcb, kMcbSignature, last ? kLast : kMiddle);
+                write16(mcb, kMcbSize, paragraphs);
+                result = DosResult{true, segment, 0};
+            }
+        }
+    }
+    record(Event::Kind::Dos, "int21 4A " + hex(segment, 4) + " " + hex(paragraphs, 4) + " -> " +
+                                 (result.ok ? std::string("ok") : "error " + std::to_string(result.value)));
+    return result;
+}
+
+void Machine::print(uint16_t segment, uint16_t offset) {
+    std::string text;
+    // DOS stops at '$'; a missing terminator is cut off after one segment.
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        char c = char(read8(segment, uint16_t(offset + i)));
+        if (c == '$') break;
+        text += c;
+    }
+    console_ += text;
+    record(Event::Kind::Dos, "int21 09 " + hex(segment, 4) + ":" + hex(offset, 4));
+}
+
+// ---- Video BIOS -----------------------------------------------------------
+
+VideoState Machine::videoState() {
+    record(Event::Kind::Bios, "int10 0F -> " + hex(biosMode_, 2) + " " + hex(biosPage_, 2));
+    return VideoState{biosMode_, biosPage_};
+}
+
+void Machine::setMode(uint8_t mode) {
+    record(Event::Kind::Bios, "int10 00 " + hex(mode, 2));
+    biosMode_ = mode;
+    biosPage_ = 0;
+}
+
+void Machine::selectPage(uint8_t page) {
+    record(Event::Kind::Bios, "int10 05 " + hex(page, 2));
+    biosPage_ = page;
+}
+
+void Machine::setCursor(uint8_t page, uint8_t row, uint8_t column) {
+    record(Event::Kind::Bios, "int10 02 " + hex(page, 2) + " " + hex(row, 2) + " " + hex(column, 2));
+    cursor_[page & 7] = uint16_t(row << 8 | column);
+}
+
+// ---- The card's registers -------------------------------------------------
+
+void Machine::out(uint16_t port, uint8_t value) {
+    record(Event::Kind::Port, "out " + hex(port, 3) + " " + hex(value, 2));
+    switch (port) {
+    case 0x3D4: card_.crtcIndex = value & 0x1F; break;
+    case 0x3D5:
+        if (card_.crtcIndex < card_.crtc.size()) card_.crtc[card_.crtcIndex] = value;
+        break;
+    case 0x3D8: card_.modeControl = value & 0x3F; break;
+    case 0x3D9: card_.colorSelect = value & 0x3F; break;
+    default: break;
+    }
+}
+
+uint8_t Machine::in(uint16_t port) const {
+    switch (port) {
+    case 0x3D5: return card_.crtcIndex < card_.crtc.size() ? card_.crtc[card_.crtcIndex] : 0xFF;
+    default: return 0xFF;  // write-only or unknown
+    }
+}
+
+void Machine::cli() {
+    regs.flags &= uint16_t(~kInterruptFlag);
+    record(Event::Kind::Interrupt, "cli");
+}
+
+void Machine::sti() {
+    regs.flags |= kInterruptFlag;
+    record(Event::Kind::Interrupt, "sti");
+}
+
+}  // namespace ncr::pc

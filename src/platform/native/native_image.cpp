@@ -1,0 +1,118 @@
+#include "platform/native/native_image.h"
+
+#include <cstddef>
+
+#include "frame/operation_table.h"
+#include "state/driver_state.h"
+
+namespace ncr::pc {
+namespace {
+
+constexpr int kEntryBytes = 5;  // TRAP id + RETF n (a far return with no count pads with a NOP)
+
+void put16(std::vector<uint8_t>& v, std::size_t at, uint16_t value) {
+    v[at] = uint8_t(value);
+    v[at + 1] = uint8_t(value >> 8);
+}
+
+void putEntry(std::vector<uint8_t>& code, std::size_t at, uint8_t id, uint8_t argumentBytes) {
+    code[at] = kTrapOpcode;
+    code[at + 1] = id;
+    if (argumentBytes == 0) {
+        code[at + 2] = 0xCB;  // RETF
+        code[at + 3] = 0x90;
+        code[at + 4] = 0x90;
+    } else {
+        code[at + 2] = 0xCA;  // RETF imm16
+        put16(code, at + 3, argumentBytes);
+    }
+}
+
+// The data segment as the host may see it: DeviceInfo with the card name.
+std::vector<uint8_t> dataSegment() {
+    const DeviceInfo info{};
+    std::vector<uint8_t> data(16 + kCardNameLength + 1, 0);
+    put16(data, 0, uint16_t(info.maxX));
+    put16(data, 2, uint16_t(info.maxY));
+    put16(data, 4, uint16_t(info.screenWidth));
+    put16(data, 6, uint16_t(info.colorCount));
+    put16(data, 8, info.scratchBuffer.offset);
+    put16(data, 10, info.scratchBuffer.segment);
+    put16(data, 12, info.scratchUpperHalf.offset);
+    put16(data, 14, info.scratchUpperHalf.segment);
+    for (int i = 0; i <= kCardNameLength; ++i) data[16 + i] = uint8_t(info.cardName[i]);
+    return data;
+}
+constexpr uint16_t kCardNameInData = 16;
+
+}  // namespace
+
+NativeImageLayout nativeImageLayout() {
+    // LinkEntry, one entry per served slot, one shared entry for the rest.
+    int served = 0;
+    for (const OperationSlot& s : OperationTable) served += s.routine != nullptr;
+    uint16_t codeBytes = uint16_t(kLinkEntryOffset + kEntryBytes * (1 + served + 1));
+    uint16_t paragraphs = uint16_t((codeBytes + 15) / 16);
+    return NativeImageLayout{codeBytes, paragraphs, uint16_t(dataSegment().size())};
+}
+
+std::vector<uint8_t> buildDriverImage() {
+    NativeImageLayout layout = nativeImageLayout();
+    std::vector<uint8_t> code(std::size_t(layout.codeParagraphs) * 16, 0);
+
+    code[kHeaderJump] = 0xE9;  // JMP near, 3 bytes
+    put16(code, kHeaderJump + 1, uint16_t(kLinkEntryOffset - 3));
+    put16(code, kHeaderCardName, kCardNameInData);
+    put16(code, kHeaderCardName + 2, layout.codeParagraphs);  // fixed up to the data segment
+    for (int i = 0; i < kBannerLength; ++i) code[kHeaderBanner + i] = uint8_t(kBanner[i]);
+    code[kHeaderStubs] = 0xCB;
+    for (int bytes = 2; bytes <= 18; bytes += 2) {
+        uint16_t at = StubOffset(bytes);
+        code[at] = 0xCA;
+        put16(code, at + 1, uint16_t(bytes));
+    }
+
+    std::size_t at = kLinkEntryOffset;
+    putEntry(code, at, kTrapLinkEntry, LinkEntrySlot.argumentBytes);
+    at += kEntryBytes;
+    uint16_t unserved = uint16_t(layout.codeBytes - kEntryBytes);
+    putEntry(code, unserved, kTrapUnserved, 0);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const OperationSlot& s = OperationTable[slot];
+        uint16_t offset = unserved;
+        if (s.routine) {
+            offset = uint16_t(at);
+            putEntry(code, at, uint8_t(slot), s.argumentBytes);
+            at += kEntryBytes;
+        }
+        put16(code, kOperationTableOffset + 2 * slot, offset);
+    }
+
+    std::vector<uint8_t> module = code;
+    std::vector<uint8_t> data = dataSegment();
+    module.insert(module.end(), data.begin(), data.end());
+
+    // MZ header with one relocation: the segment word of the card-name pointer.
+    constexpr uint16_t kHeaderParagraphs = 2;
+    std::vector<uint8_t> image(kHeaderParagraphs * 16, 0);
+    uint32_t fileSize = uint32_t(image.size() + module.size());
+    image[0] = 'M';
+    image[1] = 'Z';
+    put16(image, 2, uint16_t(fileSize % 512));
+    put16(image, 4, uint16_t((fileSize + 511) / 512));
+    put16(image, 6, 1);                  // relocations
+    put16(image, 8, kHeaderParagraphs);  // header size
+    put16(image, 10, 0);                 // minimum extra paragraphs
+    put16(image, 12, 0);                 // maximum extra paragraphs
+    put16(image, 14, 0);                 // SS
+    put16(image, 16, 0);                 // SP
+    put16(image, 20, 0);                 // IP: entry at image offset 0
+    put16(image, 22, 0);                 // CS
+    put16(image, 24, 0x1C);              // relocation table
+    put16(image, 0x1C, kHeaderCardName + 2);
+    put16(image, 0x1E, 0);
+    image.insert(image.end(), module.begin(), module.end());
+    return image;
+}
+
+}  // namespace ncr::pc

@@ -1,0 +1,37 @@
+// The driver's only door to the machine: video memory, far memory, DOS,
+// the video BIOS, the card's ports and the interrupt flag. The binding is
+// chosen at compile time, so a pixel write is an inline memory access and
+// never a virtual call.
+#pragma once
+
+#include <stdint.h>
+
+namespace ncr {
+
+// A real-mode far pointer as it lies in memory: offset word, then segment.
+struct FarPtr {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+constexpr bool operator==(FarPtr a, FarPtr b) {
+    return a.offset == b.offset && a.segment == b.segment;
+}
+
+// Outcome of a DOS memory request: on success `value` is the new block's
+// segment, on failure the DOS error code, with `largest` the size of the
+// largest free block when the error is 8.
+struct DosResult {
+    bool ok;
+    uint16_t value;
+    uint16_t largest;
+};
+
+struct VideoState {
+    uint8_t mode;
+    uint8_t page;
+};
+
+}  // namespace ncr
+
+#include "platform/native/binding.h"

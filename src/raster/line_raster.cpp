@@ -1,0 +1,195 @@
+// Device-level points and one-pixel lines in the current colour and mode.
+// Each routine decides once per call whether its whole shape is on the
+// screen; only shapes that are not take the path that tests every pixel.
+#include "raster/line_raster.h"
+
+#include "raster/frame_buffer.h"
+#include "state/mapping.h"
+
+namespace ncr {
+namespace {
+
+inline int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
+
+template <class Op, bool Checked>
+inline void PutPixel(int16_t x, int16_t y, uint8_t pattern) {
+    if (Checked && !OnScreen(x, y)) return;
+    Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)),
+            uint8_t(PixelMaskTable[x & 3] & pattern));
+}
+
+// One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
+template <class Op>
+void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
+    ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y));
+    int p = x1 & 3;
+    int n = x2 - x1;
+    if (p != 0) {
+        if (p + n <= 3) {
+            Op::put(a.segment, a.offset, uint8_t(LeftEdgeMaskTable[p] & RightEdgeMaskTable[p + n] & pattern));
+            return;
+        }
+        Op::put(a.segment, a.offset, uint8_t(LeftEdgeMaskTable[p] & pattern));
+        a.offset = uint16_t(a.offset + 1);
+        n = x2 - (x1 - p + 4);
+    }
+    for (int whole = n >> 2; whole > 0; --whole) {
+        Op::put(a.segment, a.offset, pattern);
+        a.offset = uint16_t(a.offset + 1);
+    }
+    Op::put(a.segment, a.offset, uint8_t(RightEdgeMaskTable[n & 3] & pattern));
+}
+
+template <class Op>
+void Column(int16_t x, int16_t y1, int16_t y2, uint8_t pattern) {
+    ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
+    uint8_t bits = uint8_t(PixelMaskTable[x & 3] & pattern);
+    for (int rows = y2 - y1 + 1; rows > 0; --rows) {
+        Op::put(a.segment, a.offset, bits);
+        StepRowDown(a);
+    }
+}
+
+// 45 degrees, drawn from the upper end (y1 < y2); the address steps by rows and bytes.
+template <class Op>
+void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
+    int step = x2 > x1 ? 1 : -1;
+    int p = x1 & 3;
+    for (int rows = y2 - y1 + 1; rows > 0; --rows) {
+        Op::put(a.segment, a.offset, uint8_t(PixelMaskTable[p] & pattern));
+        StepRowDown(a);
+        p += step;
+        if (p == 4) {
+            p = 0;
+            a.offset = uint16_t(a.offset + 1);
+        } else if (p < 0) {
+            p = 3;
+            a.offset = uint16_t(a.offset - 1);
+        }
+    }
+}
+
+// The two Bresenham loops. `dash` is null for solid lines; otherwise the
+// pattern byte of every position is taken from it in turn.
+template <class Op, bool Checked>
+void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
+    if (x1 > x2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
+    }
+    int32_t dx = int32_t(x2) - x1;
+    int32_t dy = Abs32(int32_t(y2) - y1);
+    int32_t incS = 2 * dy, d = 2 * dy - dx, incD = 2 * dy - 2 * dx;
+    int16_t ystep = y1 <= y2 ? 1 : -1;
+    int16_t x = x1, y = y1;
+    for (unsigned i = 0;; ++i) {
+        PutPixel<Op, Checked>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+        if (x == x2) break;
+        x = int16_t(x + 1);
+        if (d > 0) {
+            y = int16_t(y + ystep);
+            d += incD;
+        } else {
+            d += incS;
+        }
+    }
+}
+
+template <class Op, bool Checked>
+void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
+    if (y1 > y2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
+    }
+    int32_t dy = int32_t(y2) - y1;
+    int32_t dx = Abs32(int32_t(x2) - x1);
+    int32_t incS = 2 * dx, d = 2 * dx - dy, incD = 2 * dx - 2 * dy;
+    int16_t xstep = x1 <= x2 ? 1 : -1;
+    int16_t x = x1, y = y1;
+    for (unsigned i = 0;; ++i) {
+        PutPixel<Op, Checked>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+        if (y == y2) break;
+        y = int16_t(y + 1);
+        if (d > 0) {
+            x = int16_t(x + xstep);
+            d += incD;
+        } else {
+            d += incS;
+        }
+    }
+}
+
+template <class Op>
+void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
+               bool xMajor) {
+    bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
+    if (xMajor) {
+        if (checked) XMajor<Op, true>(x1, y1, x2, y2, pattern, dash);
+        else XMajor<Op, false>(x1, y1, x2, y2, pattern, dash);
+    } else {
+        if (checked) YMajor<Op, true>(x1, y1, x2, y2, pattern, dash);
+        else YMajor<Op, false>(x1, y1, x2, y2, pattern, dash);
+    }
+}
+
+constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
+
+}  // namespace
+
+void PlotPixel(int16_t x, int16_t y) {
+    if (!OnScreen(x, y)) return;
+    uint8_t pattern = color.colorPattern;
+    WithCombine([&]<class Op>() { PutPixel<Op, false>(x, y, pattern); });
+}
+
+void PlotPenOffset(int16_t dx, int16_t dy) {
+    int16_t x = add16(state.penX, dx);
+    int16_t y = add16(state.penY, dy);
+    if (x > state.clipX2 || y > state.clipY2) return;
+    if (x < state.clipX1 || y < state.clipY1) return;
+    DevicePoint p = MapPoint(x, y);
+    PlotPixel(p.x, p.y);
+}
+
+void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t pattern = color.colorPattern;
+    if (y1 == y2) {
+        if (x1 > x2) { int16_t t = x1; x1 = x2; x2 = t; }
+        // A run is cut to the screen without changing which pixels it covers.
+        if (uint16_t(y1) >= uint16_t(kScreenHeight) || x2 < 0 || x1 >= kScreenWidth) return;
+        if (x1 < 0) x1 = 0;
+        if (x2 >= kScreenWidth) x2 = kScreenWidth - 1;
+        WithCombine([&]<class Op>() { Span<Op>(x1, x2, y1, pattern); });
+        return;
+    }
+    if (x1 == x2) {
+        if (y1 > y2) { int16_t t = y1; y1 = y2; y2 = t; }
+        if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
+        if (y1 < 0) y1 = 0;
+        if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
+        WithCombine([&]<class Op>() { Column<Op>(x1, y1, y2, pattern); });
+        return;
+    }
+    int32_t dx = Abs32(int32_t(x2) - x1);
+    int32_t dy = Abs32(int32_t(y2) - y1);
+    if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+        if (y2 < y1) {
+            int16_t t = x1; x1 = x2; x2 = t;
+            t = y1; y1 = y2; y2 = t;
+        }
+        WithCombine([&]<class Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
+        return;
+    }
+    // Off-screen diagonals go through the tested loop, which draws the same pixels.
+    WithCombine([&]<class Op>() { Bresenham<Op>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
+}
+
+void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t pattern = color.colorPattern;
+    int32_t dx = Abs32(int32_t(x2) - x1);
+    int32_t dy = Abs32(int32_t(y2) - y1);
+    WithCombine([&]<class Op>() { Bresenham<Op>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });
+}
+
+}  // namespace ncr
