@@ -18,8 +18,9 @@ constexpr int kBannerLength = 80;
 
 // The banner: the notice the driver prints when it links.
 constexpr char kBanner[kBannerLength + 1] =
-    "ncr640 display driver for 640x400 4-colour graphics, version 1.00           \r\n$";
-static_assert(sizeof(kBanner) == kBannerLength + 1, "the banner fills its 80 bytes exactly");
+    "ncr640 display driver for 640x400 4-colour graphics, version 1.00            \r\n$";
+static_assert(kBanner[kBannerLength - 1] == '$' && kBanner[kBannerLength] == 0,
+              "the banner fills its 80 bytes exactly");
 
 // Far returns discarding 0, 2, 4, ..., 18 bytes: RETF at 0x57, then RETF n.
 constexpr uint16_t StubOffset(int argumentBytes) {

@@ -284,7 +284,7 @@ void Machine::out(uint16_t port, uint8_t value) {
     case 0x3D5:
         if (card_.crtcIndex < card_.crtc.size()) card_.crtc[card_.crtcIndex] = value;
         break;
-    case 0x3D8: card_.modeControl = value & 0x3F; break;
+    case 0x3D8: card_.modeControl = value & 0x7F; break;  // bit 6: the 640x400 mode
     case 0x3D9: card_.colorSelect = value & 0x3F; break;
     default: break;
     }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Set-up and build in one step on a fresh Debian machine.
+#   ./build.sh demo   install what is missing, build, render examples/demo.calls to build/demo.png
+#   ./build.sh test   install what is missing, build, run the tests
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libpng-dev python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+
+case "${1:-test}" in
+  demo) ./build/ncr640 run examples/demo.calls --png build/demo.png
+        echo "wrote build/demo.png" ;;
+  test) ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
+  *) echo "usage: ./build.sh demo|test" >&2; exit 2 ;;
+esac

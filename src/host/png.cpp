@@ -1,0 +1,174 @@
+#include "host/png.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace ncr::host {
+
+Palette parsePalette(std::string_view text) {
+    Palette palette{};
+    auto bad = [&] {
+        return std::invalid_argument("bad palette '" + std::string(text) +
+                                     "': expected four RRGGBB colours separated by commas");
+    };
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() != 4 * 6 + 3) throw bad();
+    for (size_t i = 0; i < 4; ++i) {
+        std::string_view entry = text.substr(i * 7, 6);
+        if (i < 3 && text[i * 7 + 6] != ',') throw bad();
+        uint8_t channel[3];
+        for (size_t c = 0; c < 3; ++c) {
+            int hi = hex(entry[2 * c]), lo = hex(entry[2 * c + 1]);
+            if (hi < 0 || lo < 0) throw bad();
+            channel[c] = static_cast<uint8_t>(hi * 16 + lo);
+        }
+        palette[i] = Rgb{channel[0], channel[1], channel[2]};
+    }
+    return palette;
+}
+
+namespace {
+
+// What libpng's callbacks share with the encoder. libpng reports errors by
+// longjmp, so the encoder below keeps only plain data alive across it.
+struct PngSink {
+    std::vector<uint8_t>* out;
+    bool outOfMemory;
+    char message[160];
+};
+
+void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (sink->outOfMemory) return;
+    try {
+        sink->out->insert(sink->out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        sink->outOfMemory = true;
+    }
+}
+
+void onPngFlush(png_structp) {}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s", message);
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Rows of the 2-bit PNG have the frame buffer's own packing (leftmost pixel
+// in the top bits), so each row goes out straight from its bank.
+bool encodeInto(PngSink& sink, const uint8_t* banks, const png_color* colours) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, onPngWrite, onPngFlush);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 2, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, 4);
+    png_write_info(png, info);
+    for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, banks + bankOffset(0, y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette) {
+    if (banks.size() != kBanksBytes)
+        throw std::invalid_argument("a bank dump is " + std::to_string(kBanksBytes) +
+                                    " bytes, not " + std::to_string(banks.size()));
+    png_color colours[4];
+    for (size_t i = 0; i < 4; ++i) colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
+    std::vector<uint8_t> out;
+    out.reserve(kBanksBytes + 1024);
+    PngSink sink{&out, false, "out of memory"};
+    bool ok = encodeInto(sink, banks.data(), colours);
+    if (sink.outOfMemory) throw std::bad_alloc();
+    if (!ok) throw std::runtime_error(std::string("PNG encoding failed: ") + sink.message);
+    return out;
+}
+
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+    // Found out now rather than at the rename, when other outputs may
+    // already be in place.
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail("cannot write", EISDIR);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return;
+        if (errno != EEXIST) break;
+    }
+    int error = errno;
+    temp_.clear();
+    fail("cannot write", error);
+}
+
+StagedFile::~StagedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void StagedFile::fail(const std::string& what, int error) const {
+    throw OutputError(what + " " + target_ + ": " + std::strerror(error));
+}
+
+void StagedFile::write(std::span<const uint8_t> bytes) {
+    if (fd_ < 0) throw std::logic_error("StagedFile::write after commit");
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write", errno);
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+}
+
+void StagedFile::commit() {
+    if (fd_ < 0) throw std::logic_error("StagedFile::commit twice");
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail("cannot write", errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot write", errno);
+    committed_ = true;
+}
+
+void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    StagedFile file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+void writePng(const std::string& path, std::span<const uint8_t> banks, const Palette& palette) {
+    std::vector<uint8_t> png = encodePng(banks, palette);
+    writeFileAtomically(path, png);
+}
+
+}  // namespace ncr::host

@@ -1,0 +1,450 @@
+#include "host/script.h"
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace ncr::host {
+
+ScriptError::ScriptError(std::string file_, int line_, std::string problem_)
+    : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + problem_),
+      file(std::move(file_)),
+      line(line_),
+      problem(std::move(problem_)) {}
+
+CallError::CallError(std::string file_, int line_, std::string problem_, bool notAvailable_)
+    : ScriptError(std::move(file_), line_, std::move(problem_)), notAvailable(notAvailable_) {}
+
+namespace {
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Script text quoted for a message: printable ASCII as is, other bytes
+// escaped, long runs cut, so that garbage input gives a readable line.
+std::string quoted(std::string_view text) {
+    constexpr size_t kShown = 40;
+    std::string s = "'";
+    for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            s += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    if (text.size() > kShown) s += "...";
+    return s + "'";
+}
+
+// Integers: decimal or 0x hexadecimal, optionally negative, -32768 to 65535.
+enum class IntStatus { Ok, NotInteger, OutOfRange };
+
+IntStatus parseInteger(std::string_view t, uint16_t& word) {
+    bool negative = false;
+    if (!t.empty() && t[0] == '-') {
+        negative = true;
+        t.remove_prefix(1);
+    }
+    int base = 10;
+    if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
+    }
+    if (t.empty()) return IntStatus::NotInteger;
+    int64_t value = 0;
+    bool tooBig = false;
+    for (char c : t) {
+        int d = hexValue(c);
+        if (d < 0 || d >= base) return IntStatus::NotInteger;
+        if (!tooBig) {
+            value = value * base + d;
+            tooBig = value > 0x10000;
+        }
+    }
+    if (negative) value = -value;
+    if (tooBig || value < -32768 || value > 65535) return IntStatus::OutOfRange;
+    word = static_cast<uint16_t>(value);
+    return IntStatus::Ok;
+}
+
+struct Token {
+    enum class Kind { Bare, String, Bytes, DotList } kind;
+    std::string_view text;       // as written
+    std::vector<uint8_t> bytes;  // literal contents (a dot list already encoded)
+};
+
+const char* describe(Token::Kind kind) {
+    switch (kind) {
+        case Token::Kind::String: return "a \"...\" literal";
+        case Token::Kind::Bytes: return "a bytes(...) literal";
+        case Token::Kind::DotList: return "a [...] dot list";
+        case Token::Kind::Bare: break;
+    }
+    return "a word";
+}
+
+// Splits one line (without its newline) into tokens.
+class LineScanner {
+public:
+    LineScanner(std::string_view line, const std::string& file, int lineNo)
+        : s_(line), file_(file), line_(lineNo) {}
+
+    // The next token, or nothing at the end of the line or at a comment.
+    std::optional<Token> next() {
+        while (pos_ < s_.size() && isBlank(s_[pos_])) ++pos_;
+        if (pos_ == s_.size() || s_[pos_] == '#') return std::nullopt;
+        size_t start = pos_;
+        Token t{Token::Kind::Bare, {}, {}};
+        if (s_[pos_] == '"') {
+            t.kind = Token::Kind::String;
+            scanString(t.bytes);
+        } else if (s_.substr(pos_, 6) == "bytes(") {
+            t.kind = Token::Kind::Bytes;
+            scanBytes(t.bytes);
+        } else if (s_[pos_] == '[') {
+            t.kind = Token::Kind::DotList;
+            scanDotList(t.bytes);
+        } else {
+            while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '#') ++pos_;
+        }
+        t.text = s_.substr(start, pos_ - start);
+        if (t.kind != Token::Kind::Bare) {
+            if (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '#')
+                fail("a blank must follow the literal " + quoted(t.text) + ", not " +
+                     quoted(s_.substr(pos_, 1)));
+            if (t.bytes.size() > kMaxLiteralBytes)
+                fail("a literal of " + std::to_string(t.bytes.size()) + " bytes is more than " +
+                     std::to_string(kMaxLiteralBytes) + " bytes");
+        }
+        return t;
+    }
+
+    [[noreturn]] void fail(const std::string& problem) const { throw ScriptError(file_, line_, problem); }
+
+private:
+    bool more() const { return pos_ < s_.size(); }
+
+    void scanString(std::vector<uint8_t>& out) {
+        ++pos_;  // opening quote
+        for (;;) {
+            if (!more()) fail("unterminated \"...\" literal");
+            char c = s_[pos_++];
+            if (c == '"') return;
+            if (c != '\\') {
+                out.push_back(static_cast<uint8_t>(c));
+                continue;
+            }
+            if (!more()) fail("unterminated \"...\" literal");
+            char e = s_[pos_++];
+            if (e == '\\' || e == '"') {
+                out.push_back(static_cast<uint8_t>(e));
+            } else if (e == 'x') {
+                int hi = more() ? hexValue(s_[pos_]) : -1;
+                int lo = pos_ + 1 < s_.size() ? hexValue(s_[pos_ + 1]) : -1;
+                if (hi < 0 || lo < 0) fail("\\x needs two hex digits");
+                out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+                pos_ += 2;
+            } else {
+                fail("unknown escape " + quoted(s_.substr(pos_ - 2, 2)) +
+                     " (use \\\\, \\\" or \\xHH)");
+            }
+        }
+    }
+
+    void scanBytes(std::vector<uint8_t>& out) {
+        pos_ += 6;  // "bytes("
+        for (;;) {
+            while (more() && isBlank(s_[pos_])) ++pos_;
+            if (!more()) fail("unterminated bytes(...) literal");
+            if (s_[pos_] == ')') {
+                ++pos_;
+                return;
+            }
+            int hi = hexValue(s_[pos_]);
+            int lo = pos_ + 1 < s_.size() ? hexValue(s_[pos_ + 1]) : -1;
+            if (hi < 0 || lo < 0)
+                fail("bytes(...) takes two hex digits per byte, not " +
+                     quoted(s_.substr(pos_, 2)));
+            out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+            pos_ += 2;
+        }
+    }
+
+    // One number of a dot list point, as a word.
+    uint16_t dotNumber() {
+        while (more() && isBlank(s_[pos_])) ++pos_;
+        size_t start = pos_;
+        while (more() && !isBlank(s_[pos_]) && s_[pos_] != ',' && s_[pos_] != ']') ++pos_;
+        if (start == pos_) {
+            if (!more()) fail("unterminated [...] dot list");
+            fail("a dot list point is two numbers, x and y; found " + quoted(s_.substr(pos_, 1)));
+        }
+        std::string_view t = s_.substr(start, pos_ - start);
+        uint16_t word = 0;
+        switch (parseInteger(t, word)) {
+            case IntStatus::Ok: return word;
+            case IntStatus::NotInteger: fail("dot list: " + quoted(t) + " is not an integer");
+            case IntStatus::OutOfRange:
+                fail("dot list: " + std::string(t) + " is out of range (-32768 to 65535)");
+        }
+        return 0;
+    }
+
+    void scanDotList(std::vector<uint8_t>& out) {
+        ++pos_;  // '['
+        while (more() && isBlank(s_[pos_])) ++pos_;
+        if (more() && s_[pos_] == ']') fail("empty dot list: it needs at least the start point");
+        for (;;) {
+            for (int i = 0; i < 2; ++i) {
+                uint16_t v = dotNumber();
+                out.push_back(static_cast<uint8_t>(v));
+                out.push_back(static_cast<uint8_t>(v >> 8));
+            }
+            while (more() && isBlank(s_[pos_])) ++pos_;
+            if (!more()) fail("unterminated [...] dot list");
+            char c = s_[pos_++];
+            if (c == ']') return;
+            if (c != ',')
+                fail("a dot list point is two numbers, x and y; separate points with ','");
+        }
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+    const std::string& file_;
+    int line_;
+};
+
+std::string argumentList(const Operation& op) {
+    std::string names;
+    for (const Param& p : op.params()) {
+        if (isHostSupplied(p.kind)) continue;
+        if (!names.empty()) names += ' ';
+        names += p.name;
+    }
+    return names;
+}
+
+const char* acceptedLiterals(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::CountedString:
+        case ParamKind::Text: return "a \"...\" or bytes(...) literal";
+        case ParamKind::DotList: return "a [x y, ...] dot list";
+        case ParamKind::Bytes: return "a bytes(...) literal";
+        default: return "an integer";
+    }
+}
+
+bool accepts(ParamKind kind, Token::Kind token) {
+    switch (kind) {
+        case ParamKind::CountedString:
+        case ParamKind::Text:
+            return token == Token::Kind::String || token == Token::Kind::Bytes;
+        case ParamKind::DotList: return token == Token::Kind::DotList;
+        case ParamKind::Bytes: return token == Token::Kind::Bytes;
+        default: return token == Token::Kind::Bare;
+    }
+}
+
+ScriptArg convert(const LineScanner& scanner, const Operation& op, const Param& param, Token& t) {
+    std::string where = std::string(op.name) + ": " + std::string(param.name) + ": ";
+    if (!accepts(param.kind, t.kind)) {
+        std::string got = t.kind == Token::Kind::Bare ? quoted(t.text) : describe(t.kind);
+        scanner.fail(where + "expected " + acceptedLiterals(param.kind) + ", got " + got);
+    }
+    if (param.kind == ParamKind::Word) {
+        uint16_t word = 0;
+        switch (parseInteger(t.text, word)) {
+            case IntStatus::Ok: return word;
+            case IntStatus::NotInteger: scanner.fail(where + quoted(t.text) + " is not an integer");
+            case IntStatus::OutOfRange:
+                scanner.fail(where + std::string(t.text) + " is out of range (-32768 to 65535)");
+        }
+    }
+    std::vector<uint8_t> bytes = std::move(t.bytes);
+    if (t.kind == Token::Kind::String) {
+        if (param.kind == ParamKind::CountedString) {
+            if (bytes.size() > 255)
+                scanner.fail(where + "a counted string holds at most 255 characters, this one has " +
+                             std::to_string(bytes.size()));
+            bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
+        } else if (param.kind == ParamKind::Text) {
+            bytes.push_back(0);
+        }
+    }
+    return bytes;
+}
+
+std::optional<ScriptCall> parseLine(std::string_view text, const std::string& file, int lineNo) {
+    LineScanner scanner(text, file, lineNo);
+    std::optional<Token> name = scanner.next();
+    if (!name) return std::nullopt;
+    if (name->kind != Token::Kind::Bare)
+        scanner.fail("a line starts with an operation name, not " + std::string(describe(name->kind)));
+    const Operation* op = findOperation(name->text);
+    if (!op) scanner.fail("unknown operation " + quoted(name->text));
+
+    std::vector<Token> tokens;
+    while (std::optional<Token> t = scanner.next()) tokens.push_back(std::move(*t));
+
+    const int arity = op->scriptArity();
+    if (static_cast<int>(tokens.size()) != arity) {
+        std::string expected = arity == 0   ? "no arguments"
+                               : arity == 1 ? "1 argument (" + argumentList(*op) + ")"
+                                            : std::to_string(arity) + " arguments (" +
+                                                  argumentList(*op) + ")";
+        scanner.fail(std::string(op->name) + " takes " + expected + ", got " +
+                     std::to_string(tokens.size()));
+    }
+
+    ScriptCall call{lineNo, op, {}};
+    call.args.reserve(tokens.size());
+    size_t next = 0;
+    for (const Param& p : op->params()) {
+        if (isHostSupplied(p.kind)) continue;
+        call.args.push_back(convert(scanner, *op, p, tokens[next++]));
+    }
+    return call;
+}
+
+std::string hex4(uint16_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", v);
+    return buf;
+}
+
+std::string hex2(uint8_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", v);
+    return buf;
+}
+
+void checkShape(const ScriptCall& call) {
+    const Operation* op = call.operation;
+    if (!op) throw std::invalid_argument("script call without an operation");
+    size_t next = 0;
+    for (const Param& p : op->params()) {
+        if (isHostSupplied(p.kind)) continue;
+        bool ok = next < call.args.size() &&
+                  (p.kind == ParamKind::Word
+                       ? std::holds_alternative<uint16_t>(call.args[next])
+                       : std::holds_alternative<std::vector<uint8_t>>(call.args[next]));
+        if (!ok)
+            throw std::invalid_argument("script call of " + std::string(op->name) +
+                                        " does not match its parameters");
+        ++next;
+    }
+    if (next != call.args.size())
+        throw std::invalid_argument("script call of " + std::string(op->name) +
+                                    " has too many arguments");
+}
+
+}  // namespace
+
+std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName) {
+    std::vector<ScriptCall> calls;
+    int lineNo = 0;
+    while (!text.empty()) {
+        ++lineNo;
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (std::optional<ScriptCall> call = parseLine(line, fileName, lineNo))
+            calls.push_back(std::move(*call));
+    }
+    return calls;
+}
+
+void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& out,
+               const std::string& fileName) {
+    for (const ScriptCall& call : calls) checkShape(call);
+
+    pc::Machine& m = host.machine();
+    const uint16_t ds = host.dataSegment();
+    std::vector<Arg> args;
+    for (const ScriptCall& call : calls) {
+        const Operation& op = *call.operation;
+        CallResult r;
+        try {
+            args.clear();
+            size_t next = 0;
+            int outWords = 0;
+            for (const Param& p : op.params()) {
+                switch (p.kind) {
+                    case ParamKind::Word:
+                        args.emplace_back(std::get<uint16_t>(call.args[next++]));
+                        break;
+                    case ParamKind::CountedString:
+                    case ParamKind::Text:
+                    case ParamKind::DotList:
+                    case ParamKind::Bytes:
+                        args.emplace_back(
+                            host.placeLiteral(std::get<std::vector<uint8_t>>(call.args[next++])));
+                        break;
+                    case ParamKind::OutWord: {
+                        uint16_t cell = outWords++ == 0 ? HostLayout::kOutWord0 : HostLayout::kOutWord1;
+                        m.write16(ds, cell, 0);
+                        args.emplace_back(host.record(cell));
+                        break;
+                    }
+                    case ParamKind::OutByte:
+                        m.write8(ds, HostLayout::kStatusByte, 0);
+                        args.emplace_back(host.record(HostLayout::kStatusByte));
+                        break;
+                    case ParamKind::OutRecord:
+                        for (uint16_t i = 0; i < 6; ++i)
+                            m.write8(ds, uint16_t(HostLayout::kReadRowsRecord + i), 0);
+                        args.emplace_back(host.record(HostLayout::kReadRowsRecord));
+                        break;
+                }
+            }
+            r = host.call(op.slot, std::span<const Arg>(args));
+        } catch (const NotAvailable&) {
+            throw CallError(fileName, call.line,
+                            std::string(op.name) + " is not available in this driver", true);
+        } catch (const std::runtime_error& e) {
+            throw CallError(fileName, call.line, std::string(op.name) + ": " + e.what(), false);
+        }
+
+        const std::string name(op.name);
+        switch (op.result) {
+            case ResultKind::None: break;
+            case ResultKind::Ax: out << name << " -> AX=" << hex4(r.ax) << '\n'; break;
+            case ResultKind::Al: out << name << " -> AL=" << hex2(r.al()) << '\n'; break;
+            case ResultKind::FarPointer:
+                out << name << " -> DX:AX=" << hex4(r.dx) << ':' << hex4(r.ax) << '\n';
+                break;
+            case ResultKind::Buffers: {
+                uint16_t segment = m.read16(ds, HostLayout::kOutWord0);
+                out << name << " -> AX=" << hex4(r.ax)
+                    << " status=" << unsigned(m.read8(ds, HostLayout::kStatusByte))
+                    << " scratchSegment=" << (segment == 0 ? std::string("-") : hex4(segment))
+                    << '\n';
+                break;
+            }
+            case ResultKind::ScreenExtent:
+                out << name << " -> maxX=" << int16_t(m.read16(ds, HostLayout::kOutWord0))
+                    << " maxY=" << int16_t(m.read16(ds, HostLayout::kOutWord1)) << '\n';
+                break;
+            case ResultKind::ReadRows: {
+                const uint16_t rec = HostLayout::kReadRowsRecord;
+                out << name << " -> data=" << hex4(m.read16(ds, uint16_t(rec + 2))) << ':'
+                    << hex4(m.read16(ds, rec))
+                    << " bytesPerRow=" << m.read16(ds, uint16_t(rec + 4)) << '\n';
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace ncr::host

@@ -1,0 +1,80 @@
+// Test support: a freshly loaded and linked driver in its own emulated PC,
+// script replay, and screen regions as small text pictures ('.' for pixel
+// value 0, '1' to '3' for the others), rows separated by newlines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/operations.h"
+#include "host/script.h"
+#include "state/driver_state.h"
+
+namespace ncr::test {
+
+inline int slotOf(std::string_view name) {
+    const host::Operation* op = host::findOperation(name);
+    if (!op) throw std::invalid_argument("no operation " + std::string(name));
+    return op->slot;
+}
+
+class Driver {
+public:
+    explicit Driver(uint16_t linkMagic = 0xA55A) { host.link(linkMagic); }
+
+    // Replays script lines; returns what the calls printed.
+    std::string run(std::string_view script) {
+        std::ostringstream out;
+        host::runScript(host, host::parseScript(script, "test"), out, "test");
+        return out.str();
+    }
+
+    // Calls an operation by name with word or far-pointer arguments.
+    host::CallResult call(std::string_view name, std::initializer_list<host::Arg> args = {}) {
+        return host.call(slotOf(name), args);
+    }
+
+    int pixel(int x, int y) { return host.machine().pixel(x, y); }
+
+    // The w by h pixels at (x, y) as text rows.
+    std::string region(int x, int y, int w, int h) {
+        std::string out;
+        for (int row = y; row < y + h; ++row) {
+            for (int col = x; col < x + w; ++col) {
+                int v = pixel(col, row);
+                out += v ? char('0' + v) : '.';
+            }
+            out += '\n';
+        }
+        return out;
+    }
+
+    // How many pixels of the whole screen are not 0.
+    int litPixels() {
+        int n = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x) n += pixel(x, y) != 0;
+        return n;
+    }
+
+    std::vector<uint8_t> banks() { return host.machine().banks(); }
+
+    host::Host host;
+};
+
+// Joins picture rows given one per argument, so that expectations read as pictures.
+inline std::string picture(std::initializer_list<std::string_view> rows) {
+    std::string out;
+    for (std::string_view r : rows) {
+        out += r;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace ncr::test

@@ -1,0 +1,262 @@
+// Opening and closing the display: the port, BIOS and DOS sequences, the
+// ZoomTable and ScratchBuffer blocks, and the status byte.
+#include <cstdio>
+
+#include "support.h"
+
+using ncr::pc::Event;
+using ncr::test::Driver;
+
+namespace {
+
+std::vector<std::string> graphicsModeSequence() {
+    std::vector<std::string> s = {"int10 0F -> 03 00", "out 3D8 43"};
+    const int crtc[12] = {0x69, 0x50, 0x58, 0x0A, 0x6B, 0x00, 0x64, 0x64, 0x00, 0x03, 0x00, 0x00};
+    char buffer[16];
+    for (int r = 0; r < 12; ++r) {
+        std::snprintf(buffer, sizeof buffer, "out 3D4 %02X", r);
+        s.push_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "out 3D5 %02X", crtc[r]);
+        s.push_back(buffer);
+    }
+    s.push_back("out 3D8 4B");
+    s.push_back("out 3D9 00");
+    return s;
+}
+
+std::vector<std::string> textModeSequence(uint8_t mode, uint8_t page) {
+    std::vector<std::string> s = {"out 3D8 43"};
+    char buffer[24];
+    if (mode != 7) {
+        s.push_back("out 3D8 01");
+        const int crtc[13] = {0x69, 0x50, 0x58, 0x0A, 0x1A, 0x00, 0x19, 0x19, 0x00, 0x0F, 0x0B, 0x0C, 0x00};
+        for (int r = 0; r < 13; ++r) {
+            std::snprintf(buffer, sizeof buffer, "out 3D4 %02X", r);
+            s.push_back(buffer);
+            std::snprintf(buffer, sizeof buffer, "out 3D5 %02X", crtc[r]);
+            s.push_back(buffer);
+        }
+        s.push_back("out 3D8 29");
+        s.push_back("out 3D9 00");
+    }
+    std::snprintf(buffer, sizeof buffer, "int10 00 %02X", mode);
+    s.push_back(buffer);
+    std::snprintf(buffer, sizeof buffer, "int10 05 %02X", page);
+    s.push_back(buffer);
+    std::snprintf(buffer, sizeof buffer, "int10 02 %02X 00 00", page);
+    s.push_back(buffer);
+    return s;
+}
+
+std::vector<std::string> portsAndBios(const ncr::pc::Machine& m) {
+    return m.eventTexts({Event::Kind::Port, Event::Kind::Bios});
+}
+
+// Paragraphs of the block that starts at `segment`, from the DOS chain.
+int blockSize(const ncr::pc::Machine& m, uint16_t segment) {
+    for (const auto& b : *m.chain())
+        if (b.segment + 1 == segment && b.owner != 0) return b.size;
+    return -1;
+}
+
+TEST(OpenClose, OpenProgramsTheCardClearsTheScreenAndCloseRestoresText) {
+    Driver d;
+    auto& m = d.host.machine();
+    m.setBiosState(3, 1);
+    std::vector<uint8_t> junk(0x8000, 0x5A);
+    m.writeBytes(0xB800, 0, junk);
+    m.writeBytes(0xA800, 0, junk);
+    m.clearEvents();
+
+    EXPECT_EQ(d.run("Open 1\n").substr(0, 32), "Open -> AX=0x0000 status=0 scrat");
+    auto seq = graphicsModeSequence();
+    seq[0] = "int10 0F -> 03 01";
+    EXPECT_EQ(portsAndBios(m), seq);
+    for (uint8_t b : d.banks()) ASSERT_EQ(b, 0);
+    EXPECT_EQ(d.host.machine().card().modeControl, 0x4B);
+
+    m.clearEvents();
+    d.run("Close\n");
+    EXPECT_EQ(portsAndBios(m), textModeSequence(3, 1));
+    for (int i = 0; i < 2048; ++i) ASSERT_EQ(m.read16(0xB800, uint16_t(2 * i)), 0x0720) << i;
+    EXPECT_EQ(m.biosMode(), 3);
+    EXPECT_EQ(m.biosPage(), 1);
+}
+
+TEST(OpenClose, MonochromeModeIsLeftToTheBios) {
+    Driver d;
+    auto& m = d.host.machine();
+    m.setBiosState(7, 0);
+    d.run("Open 1\n");
+    m.clearEvents();
+    d.run("Close\n");
+    EXPECT_EQ(portsAndBios(m), textModeSequence(7, 0));
+}
+
+TEST(OpenClose, OpenTwiceNeitherReprogramsNorClears) {
+    Driver d;
+    d.run("Open 1\nSetClipWindow 0 0 639 399\nLine 0 0 9 0\n");
+    d.host.machine().clearEvents();
+    EXPECT_EQ(d.run("Open 1\n").substr(0, 27), "Open -> AX=0x0000 status=0 ");
+    EXPECT_TRUE(portsAndBios(d.host.machine()).empty());
+    EXPECT_EQ(d.region(0, 0, 10, 1), "3333333333\n");
+}
+
+TEST(OpenClose, CloseWithoutOpenTouchesNeitherCardNorBios) {
+    Driver d;
+    d.run("AllocateBuffers 4\n");
+    auto& m = d.host.machine();
+    m.clearEvents();
+    d.run("Close\n");
+    EXPECT_TRUE(portsAndBios(m).empty());
+    EXPECT_EQ(m.eventTexts({Event::Kind::Dos}).size(), 2u);  // the two blocks freed
+    EXPECT_EQ(d.call("GetScratchBuffer").dx, 0);
+}
+
+struct TableSize {
+    uint16_t zoomLimit;
+    int paragraphs;  // -1: no table
+};
+
+class ZoomTableSize : public ::testing::TestWithParam<TableSize> {};
+
+TEST_P(ZoomTableSize, FollowsTheZoomLimit) {
+    Driver d;
+    d.call("Open", {d.host.record(0x10), GetParam().zoomLimit, d.host.record(0x14)});
+    uint16_t segment = ncr::state.zoomTableSegment;
+    if (GetParam().paragraphs < 0) {
+        EXPECT_EQ(segment, 0);
+        return;
+    }
+    ASSERT_NE(segment, 0);
+    EXPECT_EQ(blockSize(d.host.machine(), segment), GetParam().paragraphs);
+    // Identity after allocation, for every entry the block holds (at most 32768).
+    int entries = std::min(GetParam().paragraphs * 8, 32768);
+    for (int i = 0; i < entries; i += 97) ASSERT_EQ(d.host.machine().read16(segment, uint16_t(2 * i)), i);
+    EXPECT_EQ(d.host.machine().read16(segment, uint16_t(2 * (entries - 1))), entries - 1);
+    EXPECT_EQ(ncr::state.zoomTableFactor, 0xFFFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenClose, ZoomTableSize,
+                         ::testing::Values(TableSize{1, -1}, TableSize{2, 161}, TableSize{4, 321},
+                                           TableSize{102, 8161}, TableSize{103, 4097}, TableSize{0, 4097},
+                                           TableSize{65535, 4097}));
+
+TEST(OpenClose, BuffersSitAtTheTopOfMemoryWithTheScratchBufferBelowTheTable) {
+    Driver d;
+    d.run("Open 4\n");
+    auto chain = *d.host.machine().chain();
+    uint16_t zoom = ncr::state.zoomTableSegment;
+    uint16_t scratch = ncr::deviceInfo.scratchBuffer.segment;
+    EXPECT_EQ(blockSize(d.host.machine(), scratch), 0x400);
+    // Above each block only the empty header DOS made when it split it off;
+    // below the buffers the free memory is one piece.
+    EXPECT_EQ(scratch + 0x400 + 2, zoom);
+    EXPECT_EQ(zoom + 321, 0xA000 - 1);
+    int freeBlocks = 0;
+    for (const auto& b : chain) freeBlocks += b.owner == 0 && b.size > 0;
+    EXPECT_EQ(freeBlocks, 1);
+    EXPECT_EQ(ncr::deviceInfo.scratchUpperHalf.segment, scratch);
+    EXPECT_EQ(ncr::deviceInfo.scratchUpperHalf.offset, 0x2000);
+}
+
+TEST(OpenClose, EachBufferTakesThreeRequestsAndOneRelease) {
+    Driver d;
+    auto& m = d.host.machine();
+    m.clearEvents();
+    d.run("AllocateBuffers 4\n");
+    auto dos = m.eventTexts({Event::Kind::Dos});
+    ASSERT_EQ(dos.size(), 8u);
+    EXPECT_EQ(dos[0].substr(0, 24), "int21 48 FF00 -> error 8");
+    EXPECT_EQ(dos[4].substr(0, 24), "int21 48 FF00 -> error 8");
+    EXPECT_EQ(dos[3].substr(0, 8), "int21 49");
+    EXPECT_EQ(dos[7].substr(0, 8), "int21 49");
+    // The ScratchBuffer is taken once however often Open follows.
+    m.clearEvents();
+    d.run("Open 8\nOpen 8\nAllocateBuffers 8\n");
+    EXPECT_TRUE(m.eventTexts({Event::Kind::Dos}).empty());
+}
+
+TEST(OpenClose, AnExistingTableIsKeptWhateverTheNewLimit) {
+    Driver d;
+    d.run("AllocateBuffers 2\n");
+    uint16_t segment = ncr::state.zoomTableSegment;
+    d.run("Open 8\n");
+    EXPECT_EQ(ncr::state.zoomTableSegment, segment);
+    EXPECT_EQ(blockSize(d.host.machine(), segment), 161);
+}
+
+// Fills memory with a host block so that only `free` paragraphs stay free.
+void leaveFree(ncr::pc::Machine& m, uint16_t paragraphs) {
+    uint16_t largest = m.largestFree();
+    ASSERT_TRUE(m.allocate(uint16_t(largest - paragraphs - 1)).ok);
+    ASSERT_EQ(m.largestFree(), paragraphs);
+}
+
+TEST(OpenClose, TooLittleMemoryForTheScratchBufferLeavesTheDisplayOff) {
+    Driver d;
+    leaveFree(d.host.machine(), 1000);
+    d.host.machine().clearEvents();
+    EXPECT_EQ(d.run("Open 1\n"), "Open -> AX=0x0000 status=8 scratchSegment=-\n");
+    auto seq = portsAndBios(d.host.machine());
+    EXPECT_EQ(seq.back(), "out 3D5 00");  // the display was never enabled
+    EXPECT_EQ(ncr::state.graphicsActive, 0xFF);
+    // Close still restores text mode.
+    d.host.machine().clearEvents();
+    d.run("Close\n");
+    EXPECT_EQ(portsAndBios(d.host.machine()), textModeSequence(3, 0));
+}
+
+TEST(OpenClose, ScratchBufferFitsExactlyInTheLargestBlock) {
+    Driver d;
+    leaveFree(d.host.machine(), 1026);
+    EXPECT_EQ(d.run("Open 1\n").substr(0, 27), "Open -> AX=0x0000 status=0 ");
+}
+
+TEST(OpenClose, MissingZoomTableIsReportedEvenWhenTheScratchBufferSucceeds) {
+    Driver d;
+    leaveFree(d.host.machine(), 1100);  // room for the ScratchBuffer, not for an 8161-paragraph table
+    std::string out = d.run("Open 102\n");
+    EXPECT_EQ(out.substr(0, 27), "Open -> AX=0x0000 status=8 ");
+    EXPECT_NE(out.find("scratchSegment=0x"), std::string::npos);
+    EXPECT_EQ(ncr::state.zoomTableSegment, 0);
+    // Drawing still works at zoom 1; other factors are refused without a table.
+    d.run("SetZoom 2\nSetClipWindow 0 0 639 399\nLine 0 0 3 0\n");
+    EXPECT_EQ(d.call("GetZoom").ax, 1);
+    EXPECT_EQ(d.region(0, 0, 4, 1), "3333\n");
+}
+
+TEST(OpenClose, AllocateBuffersWithoutRoomForTheTableSkipsTheScratchBuffer) {
+    Driver d;
+    leaveFree(d.host.machine(), 200);
+    EXPECT_EQ(d.run("AllocateBuffers 4\n"), "AllocateBuffers -> AX=0x0000 status=8 scratchSegment=-\n");
+    EXPECT_EQ(ncr::deviceInfo.scratchBuffer.segment, 0);
+}
+
+TEST(OpenClose, ADamagedChainIsReportedAsError7) {
+    Driver d;
+    d.host.machine().write8(ncr::pc::kFirstMcb, 0, 'X');
+    EXPECT_EQ(d.run("AllocateBuffers 1\n"), "AllocateBuffers -> AX=0x0000 status=7 scratchSegment=-\n");
+}
+
+TEST(OpenClose, ReleaseBuffersGivesEverythingBack) {
+    Driver d;
+    uint16_t before = d.host.machine().largestFree();
+    d.run("Open 8\nSetZoom 2\nReleaseBuffers\n");
+    EXPECT_EQ(d.host.machine().largestFree(), before);
+    EXPECT_EQ(ncr::state.zoomTableSegment, 0);
+    EXPECT_EQ(ncr::state.zoomTableFactor, 0xFFFF);
+    EXPECT_EQ(ncr::state.graphicsActive, 0xFF);  // Open, unbuffered
+    EXPECT_EQ(d.call("GetScratchBuffer").dx, 0);
+}
+
+TEST(OpenClose, OpenResetsZoomAndSelectsNormalMode) {
+    Driver d;
+    d.run("Open 4\nSetZoom 3\nSetHighlightMode\nOpen 4\n");
+    EXPECT_EQ(d.call("GetZoom").ax, 1);
+    EXPECT_EQ(ncr::state.zoomTableFactor, 3);  // the table is not touched
+    EXPECT_EQ(ncr::color.combineOp, ncr::CombineOp::Or);
+    EXPECT_EQ(ncr::color.colorMap[1], 2);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// ncr640: replays a host call script against the driver in the emulated PC
+// and writes what is on the screen afterwards.
+//
+// Exit status: 0 success; 1 a call failed while the script ran (including
+// an operation the driver does not serve); 2 a usage error, a script that
+// does not parse or cannot be read, or an output file that cannot be written.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/png.h"
+#include "host/script.h"
+
+namespace {
+
+using namespace ncr::host;
+
+constexpr int kExitCallFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Anything that exits with status 2; the message is printed as it is.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An output the run produces after the script succeeded: where it goes and
+// how to make its bytes from the host.
+struct Output {
+    std::string path;
+    std::function<std::vector<uint8_t>(Host&)> make;
+};
+
+struct RunSettings {
+    std::string script;
+    uint16_t linkMagic = 0xA55A;
+    Palette palette = kDefaultPalette;
+    std::optional<std::string> pngPath;
+    std::optional<std::string> banksPath;
+    std::vector<Output> outputs() const;
+};
+
+std::vector<Output> RunSettings::outputs() const {
+    std::vector<Output> list;
+    if (pngPath) {
+        Palette p = palette;
+        list.push_back({*pngPath, [p](Host& h) { return encodePng(h.machine().banks(), p); }});
+    }
+    if (banksPath) list.push_back({*banksPath, [](Host& h) { return h.machine().banks(); }});
+    return list;
+}
+
+uint16_t parseLinkMagic(std::string_view text) {
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    unsigned long value = 0;
+    bool ok = !digits.empty();
+    for (char c : digits) {
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : 99;
+        if (d >= base) {
+            ok = false;
+            break;
+        }
+        value = value * base + d;
+        if (value > 0xFFFF) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        throw UsageError("ncr640: bad --link-magic '" + std::string(text) +
+                         "': expected 0 to 65535, decimal or 0x hexadecimal");
+    return static_cast<uint16_t>(value);
+}
+
+// The options of `run`. A new option is one more entry here (and, for an
+// output, one more case in RunSettings::outputs).
+struct RunOption {
+    std::string_view name;
+    std::string_view valueName;
+    std::string_view help;
+    std::function<void(RunSettings&, std::string_view)> apply;
+};
+
+const std::vector<RunOption>& runOptions() {
+    static const std::vector<RunOption> options{
+        {"--png", "FILE", "write the 640x400 screen as a PNG picture",
+         [](RunSettings& s, std::string_view v) { s.pngPath = std::string(v); }},
+        {"--banks", "FILE", "write the 65536 bytes of the four video memory banks",
+         [](RunSettings& s, std::string_view v) { s.banksPath = std::string(v); }},
+        {"--link-magic", "N", "linkMagic passed to LinkEntry (default 0xA55A)",
+         [](RunSettings& s, std::string_view v) { s.linkMagic = parseLinkMagic(v); }},
+        {"--palette", "RRGGBB,RRGGBB,RRGGBB,RRGGBB",
+         "colours of pixel values 0 to 3 in the PNG\n"
+         "(default 000000,00FFFF,FF00FF,FFFFFF)",
+         [](RunSettings& s, std::string_view v) {
+             try {
+                 s.palette = parsePalette(v);
+             } catch (const std::invalid_argument& e) {
+                 throw UsageError(std::string("ncr640: ") + e.what());
+             }
+         }},
+    };
+    return options;
+}
+
+void printMainHelp(std::ostream& os) {
+    os << "Usage: ncr640 run SCRIPT [options]\n"
+          "       ncr640 run --help\n"
+          "       ncr640 --help\n"
+          "\n"
+          "Loads the ncr640 display driver into an emulated PC, links it, and\n"
+          "replays a host call script: one driver operation per line, such as\n"
+          "'Open 4' or 'Line 0 0 100 50'. Results are printed one line per call.\n"
+          "Afterwards the screen can be written as a PNG picture.\n"
+          "\n"
+          "Commands:\n"
+          "  run SCRIPT   replay SCRIPT ('-' reads standard input)\n"
+          "\n"
+          "Exit status: 0 success, 1 a call failed while the script ran,\n"
+          "2 bad usage, a script error or an output file that cannot be written.\n";
+}
+
+void printRunHelp(std::ostream& os) {
+    os << "Usage: ncr640 run SCRIPT [options]\n"
+          "\n"
+          "Replays the host call script SCRIPT ('-' for standard input). The whole\n"
+          "script is checked before the first call; output files are written only\n"
+          "when every call succeeded.\n"
+          "\n"
+          "Options:\n";
+    for (const RunOption& o : runOptions()) {
+        std::string head = "  " + std::string(o.name) + " " + std::string(o.valueName);
+        std::string_view help = o.help;
+        bool first = true;
+        while (!help.empty()) {
+            size_t nl = help.find('\n');
+            std::string_view part = help.substr(0, nl);
+            help.remove_prefix(nl == std::string_view::npos ? help.size() : nl + 1);
+            if (first && head.size() < 22) {
+                os << head << std::string(22 - head.size(), ' ') << part << '\n';
+            } else {
+                if (first) os << head << '\n';
+                os << std::string(22, ' ') << part << '\n';
+            }
+            first = false;
+        }
+    }
+    os << "  -h, --help          show this help\n";
+}
+
+std::string readScript(const std::string& path) {
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!f) throw UsageError("ncr640: cannot read " + path + ": " + std::strerror(errno));
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool failed = std::ferror(f);
+    int error = errno;
+    if (f != stdin) std::fclose(f);
+    if (failed)
+        throw UsageError("ncr640: cannot read " + (path == "-" ? std::string("<stdin>") : path) +
+                         ": " + std::strerror(error));
+    return text;
+}
+
+RunSettings parseRunArguments(const std::vector<std::string_view>& args) {
+    RunSettings settings;
+    std::optional<std::string> script;
+    std::vector<std::string_view> seen;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a == "-" || a.empty() || a[0] != '-') {
+            if (script) throw UsageError("ncr640: run takes one SCRIPT, got also '" + std::string(a) + "'");
+            script = std::string(a);
+            continue;
+        }
+        std::string_view name = a;
+        std::optional<std::string_view> value;
+        if (size_t eq = a.find('='); eq != std::string_view::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        const RunOption* option = nullptr;
+        for (const RunOption& o : runOptions())
+            if (o.name == name) option = &o;
+        if (!option)
+            throw UsageError("ncr640: unknown option '" + std::string(name) +
+                             "' (see ncr640 run --help)");
+        for (std::string_view s : seen)
+            if (s == option->name) throw UsageError("ncr640: " + std::string(name) + " given twice");
+        seen.push_back(option->name);
+        if (!value) {
+            if (i + 1 == args.size())
+                throw UsageError("ncr640: " + std::string(name) + " needs a value " +
+                                 std::string(option->valueName));
+            value = args[++i];
+        }
+        option->apply(settings, *value);
+    }
+    if (!script) throw UsageError("ncr640: run needs a SCRIPT (see ncr640 run --help)");
+    settings.script = *script;
+    return settings;
+}
+
+int run(const RunSettings& settings) {
+    const std::string shownName = settings.script == "-" ? "<stdin>" : settings.script;
+    std::vector<ScriptCall> calls;
+    try {
+        calls = parseScript(readScript(settings.script), shownName);
+    } catch (const ScriptError& e) {
+        std::cerr << e.what() << '\n';
+        return kExitUsage;
+    }
+
+    std::unique_ptr<Host> host;
+    try {
+        host = std::make_unique<Host>();
+        host->link(settings.linkMagic);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "ncr640: cannot load and link the driver: " << e.what() << '\n';
+        return kExitCallFailed;
+    }
+
+    try {
+        runScript(*host, calls, std::cout, shownName);
+    } catch (const CallError& e) {
+        std::cout.flush();
+        std::cerr << e.what() << '\n';
+        return kExitCallFailed;
+    }
+    std::cout.flush();
+
+    // Every output is staged first and renamed into place only when all of
+    // them were written.
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    try {
+        for (const Output& o : settings.outputs()) {
+            std::vector<uint8_t> bytes = o.make(*host);
+            staged.push_back(std::make_unique<StagedFile>(o.path));
+            staged.back()->write(bytes);
+        }
+        for (auto& f : staged) f->commit();
+    } catch (const OutputError& e) {
+        std::cerr << "ncr640: " << e.what() << '\n';
+        return kExitUsage;
+    }
+    return 0;
+}
+
+int mainImpl(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printMainHelp(std::cerr);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        printMainHelp(std::cout);
+        return 0;
+    }
+    if (args[0] != "run") {
+        std::string what = args[0].starts_with("-") ? "option" : "command";
+        throw UsageError("ncr640: unknown " + what + " '" + std::string(args[0]) +
+                         "' (see ncr640 --help)");
+    }
+    args.erase(args.begin());
+    for (std::string_view a : args)
+        if (a == "--help" || a == "-h") {
+            printRunHelp(std::cout);
+            return 0;
+        }
+    return run(parseRunArguments(args));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return mainImpl(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << '\n';
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "ncr640: " << e.what() << '\n';
+        return kExitCallFailed;
+    }
+}
