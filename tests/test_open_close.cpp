@@ -54,7 +54,8 @@ std::vector<std::string> portsAndBios(const ncr::pc::Machine& m) {
 
 // Paragraphs of the block that starts at `segment`, from the DOS chain.
 int blockSize(const ncr::pc::Machine& m, uint16_t segment) {
-    for (const auto& b : *m.chain())
+    const auto chain = m.chain();
+    for (const auto& b : *chain)
         if (b.segment + 1 == segment && b.owner != 0) return b.size;
     return -1;
 }

@@ -45,6 +45,7 @@ struct RunSettings {
     Palette palette = kDefaultPalette;
     std::optional<std::string> pngPath;
     std::optional<std::string> banksPath;
+    std::optional<std::string> scratchPath;
     std::vector<Output> outputs() const;
 };
 
@@ -55,6 +56,18 @@ std::vector<Output> RunSettings::outputs() const {
         list.push_back({*pngPath, [p](Host& h) { return encodePng(h.machine().banks(), p); }});
     }
     if (banksPath) list.push_back({*banksPath, [](Host& h) { return h.machine().banks(); }});
+    // The ScratchBuffer as the host reaches it (GetScratchBuffer, slot 4);
+    // without one there is nothing to write, and an empty result says so.
+    if (scratchPath)
+        list.push_back({*scratchPath, [](Host& h) {
+                            CallResult r = h.call(4, {});
+                            std::vector<uint8_t> bytes;
+                            if (r.dx == 0) return bytes;
+                            bytes.resize(16384);
+                            for (uint32_t i = 0; i < bytes.size(); ++i)
+                                bytes[i] = h.machine().read8(r.dx, uint16_t(r.ax + i));
+                            return bytes;
+                        }});
     return list;
 }
 
@@ -103,6 +116,8 @@ const std::vector<RunOption>& runOptions() {
          [](RunSettings& s, std::string_view v) { s.pngPath = std::string(v); }},
         {"--banks", "FILE", "write the 65536 bytes of the four video memory banks",
          [](RunSettings& s, std::string_view v) { s.banksPath = std::string(v); }},
+        {"--scratch", "FILE", "write the 16384 bytes of the ScratchBuffer (none: no file)",
+         [](RunSettings& s, std::string_view v) { s.scratchPath = std::string(v); }},
         {"--link-magic", "N", "linkMagic passed to LinkEntry (default 0xA55A)",
          [](RunSettings& s, std::string_view v) { s.linkMagic = parseLinkMagic(v); }},
         {"--palette", "RRGGBB,RRGGBB,RRGGBB,RRGGBB",
@@ -253,6 +268,10 @@ int run(const RunSettings& settings) {
     try {
         for (const Output& o : settings.outputs()) {
             std::vector<uint8_t> bytes = o.make(*host);
+            if (bytes.empty()) {
+                std::cerr << "ncr640: no ScratchBuffer at the end of the run: " << o.path << " not written\n";
+                continue;
+            }
             staged.push_back(std::make_unique<StagedFile>(o.path));
             staged.back()->write(bytes);
         }

@@ -88,7 +88,7 @@ inline constexpr OperationSlot OperationTable[kSlotCount] = {
     entry_detail::Served<&AllocateBuffers, 10>(),   // 2
     entry_detail::Served<&ReleaseBuffers, 0>(),     // 3
     entry_detail::Served<&GetScratchBuffer, 0>(),   // 4
-    entry_detail::Unserved(0),                      // 5 ShowBanner
+    entry_detail::Served<&ShowBanner, 0>(),         // 5
     entry_detail::Served<&GetScreenExtent, 8>(),    // 6
     entry_detail::Served<&GetColor, 0>(),           // 7
     entry_detail::Served<&SetColor, 2>(),           // 8
@@ -96,45 +96,45 @@ inline constexpr OperationSlot OperationTable[kSlotCount] = {
     entry_detail::Served<&SetZoom, 2>(),            // 10
     entry_detail::Served<&SetClipWindow, 8>(),      // 11
     entry_detail::Served<&SetOrigin, 4>(),          // 12
-    entry_detail::Unserved(6),                      // 13 DrawCursor
-    entry_detail::Unserved(4),                      // 14 SetCursorShape
+    entry_detail::Served<&DrawCursor, 6>(),         // 13
+    entry_detail::Served<&SetCursorShape, 4>(),     // 14
     entry_detail::Served<&SaveState, 0>(),          // 15
     entry_detail::Served<&RestoreState, 0>(),       // 16
-    entry_detail::Unserved(16),                     // 17 DrawArc
-    entry_detail::Unserved(6),                      // 18 NullOperation
-    entry_detail::Unserved(8),                      // 19 ThickLine
-    entry_detail::Unserved(4),                      // 20 ThickLineBy
-    entry_detail::Unserved(10),                     // 21 Ellipse
-    entry_detail::Unserved(10),                     // 22 EllipseBy
+    entry_detail::Served<&DrawArc, 16>(),           // 17
+    entry_detail::Served<&NullOperation, 6>(),      // 18
+    entry_detail::Served<&ThickLine, 8>(),          // 19
+    entry_detail::Served<&ThickLineBy, 4>(),        // 20
+    entry_detail::Served<&Ellipse, 10>(),           // 21
+    entry_detail::Served<&EllipseBy, 10>(),         // 22
     entry_detail::Served<&DashedLine, 8>(),         // 23
     entry_detail::Served<&DashedLineBy, 4>(),       // 24
-    entry_detail::Unserved(2),                      // 25 DrawGrid
-    entry_detail::Unserved(6),                      // 26 DrawGridOffset
-    entry_detail::Unserved(6),                      // 27 DrawDotList
+    entry_detail::Served<&DrawGrid, 2>(),           // 25
+    entry_detail::Served<&DrawGridOffset, 6>(),     // 26
+    entry_detail::Served<&DrawDotList, 6>(),        // 27
     entry_detail::Served<&Line, 8>(),               // 28
     entry_detail::Served<&LineBy, 4>(),             // 29
     entry_detail::Served<&MoveTo, 4>(),             // 30
     entry_detail::Served<&MoveBy, 4>(),             // 31
-    entry_detail::Unserved(18),                     // 32 DrawBitmap
-    entry_detail::Unserved(10),                     // 33 TextAt
-    entry_detail::Unserved(10),                     // 34 TextBy
-    entry_detail::Unserved(12),                     // 35 ScaledTextAt
-    entry_detail::Unserved(12),                     // 36 ScaledTextBy
-    entry_detail::Unserved(8),                      // 37 GlyphStringAt
-    entry_detail::Unserved(8),                      // 38 GlyphStringBy
-    entry_detail::Unserved(10),                     // 39 StrokeStringAt
-    entry_detail::Unserved(10),                     // 40 StrokeStringBy
-    entry_detail::Unserved(12),                     // 41 WideLine
-    entry_detail::Unserved(8),                      // 42 WideLineBy
-    entry_detail::Unserved(8),                      // 43 ClearRect
-    entry_detail::Unserved(8),                      // 44 FillRect
-    entry_detail::Unserved(8),                      // 45 InvertRect
+    entry_detail::Served<&DrawBitmap, 18>(),        // 32
+    entry_detail::Served<&TextAt, 10>(),            // 33
+    entry_detail::Served<&TextBy, 10>(),            // 34
+    entry_detail::Served<&ScaledTextAt, 12>(),      // 35
+    entry_detail::Served<&ScaledTextBy, 12>(),      // 36
+    entry_detail::Served<&GlyphStringAt, 8>(),      // 37
+    entry_detail::Served<&GlyphStringBy, 8>(),      // 38
+    entry_detail::Served<&StrokeStringAt, 10>(),    // 39
+    entry_detail::Served<&StrokeStringBy, 10>(),    // 40
+    entry_detail::Served<&WideLine, 12>(),          // 41
+    entry_detail::Served<&WideLineBy, 8>(),         // 42
+    entry_detail::Served<&ClearRect, 8>(),          // 43
+    entry_detail::Served<&FillRect, 8>(),           // 44
+    entry_detail::Served<&InvertRect, 8>(),         // 45
     entry_detail::Served<&SetHighlightMode, 0>(),   // 46
     entry_detail::Served<&SetNormalMode, 0>(),      // 47
     entry_detail::Served<&SetXorMode, 0>(),         // 48
-    entry_detail::Unserved(8),                      // 49 SaveRect
-    entry_detail::Unserved(0),                      // 50 RestoreRect
-    entry_detail::Unserved(8),                      // 51 ReadRows
+    entry_detail::Served<&SaveRect, 8>(),           // 49
+    entry_detail::Served<&RestoreRect, 0>(),        // 50
+    entry_detail::Served<&ReadRows, 8>(),           // 51
 };
 
 }  // namespace ncr

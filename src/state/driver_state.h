@@ -17,6 +17,25 @@ struct SavedDrawingState {
     int16_t savedOriginX = 0, savedOriginY = 0;
 };
 
+// The bytes the arrow cursor covers, kept to put back when it is removed.
+struct ArrowSaveUnder {
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    uint16_t bank = 0;
+    uint8_t bytesPerRow = 0;
+    uint8_t rows = 0;
+    uint8_t bytes[45] = {};
+};
+
+// Where the rectangle SaveRect copied to the ScratchBuffer came from.
+struct SavedRect {
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    uint16_t bank = 0;
+    uint16_t bytesPerRow = 0;
+    uint16_t rows = 0;
+};
+
 struct DriverState {
     int16_t cursorX = 0, cursorY = 0;
     uint8_t cursorShown = 0;
@@ -38,6 +57,9 @@ struct DriverState {
     uint8_t savedVideoMode = 0;
     uint8_t savedVideoPage = 0;
     uint8_t rectSaved = 0;
+    // Cursor save-under and the saved rectangle: they persist between calls.
+    ArrowSaveUnder arrowSaveUnder{};
+    SavedRect savedRect{};
 };
 
 constexpr int kCardNameLength = 34;

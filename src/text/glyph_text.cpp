@@ -1,0 +1,106 @@
+// Text in the 8x8 bitmap font: counted strings (GlyphStringAt/By),
+// NUL-terminated text through TextBuffer (TextAt/By) and the banner. The
+// font does not scale, so nothing but the banner is drawn unless zoom is 1.
+#include "frame/operations.h"
+#include "raster/blit.h"
+#include "state/driver_state.h"
+#include "state/wrap16.h"
+#include "text/text.h"
+
+namespace ncr {
+
+constinit uint8_t TextBuffer[kTextBufferBytes] = {};
+
+namespace {
+
+template <class Text>
+void DrawGlyphs(Text s) {
+    uint8_t n = s.at(0);
+    if (state.zoom != 1 || n == 0) return;
+    // Whole-string tests in 32 bits so that no far-off pen wraps into view.
+    int32_t x = state.penX, y = state.penY;
+    if (x + 8 * int32_t(n) < state.clipX1 || x > state.clipX2 || y > state.clipY2 ||
+        y - 7 < state.clipY1)
+        return;
+    int16_t deviceX = add16(sub16(state.penX, state.clipX1), state.originX);
+    int16_t deviceY = add16(sub16(state.penY, state.clipY1), state.originY);
+    for (uint16_t i = 0; i < n; ++i) {
+        int32_t xi = x + 8 * int32_t(i);
+        if (xi < state.clipX1) continue;        // left out, later ones keep their place
+        if (xi + 8 > state.clipX2) return;      // this one and all after it
+        BlitGlyph(s.at(uint16_t(i + 1)), int16_t(deviceX + 8 * int16_t(i)), deviceY);
+    }
+}
+
+template <class Text>
+void GlyphAt(Text s, int16_t x, int16_t y) {
+    state.penX = x;
+    state.penY = y;
+    DrawGlyphs(s);
+}
+
+template <class Text>
+void GlyphBy(Text s, int16_t dx, int16_t dy) {
+    state.penX = add16(state.penX, dx);
+    state.penY = add16(state.penY, dy);
+    DrawGlyphs(s);
+}
+
+// Bytes of a NUL-terminated text in the banner: low 7 bits, controls are
+// empty cells, and the position advances for both.
+int16_t BannerText(const char* text, int16_t x) {
+    for (uint16_t i = 0;; ++i) {
+        uint8_t c = uint8_t(uint8_t(text[i]) & 0x7F);
+        if (c == 0) return x;
+        if (c >= 0x20) BlitGlyph(c, x, 28);
+        x = int16_t(x + 8);
+    }
+}
+
+}  // namespace
+
+void DrawGlyphString(FarText s) { DrawGlyphs(s); }
+void DrawGlyphString(BufferText s) { DrawGlyphs(s); }
+void GlyphTextAt(FarText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
+void GlyphTextAt(BufferText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
+void GlyphTextBy(FarText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
+void GlyphTextBy(BufferText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
+
+void CopyTextToBuffer(int16_t limit, FarPtr text) {
+    // Worked out before adding 1 so that a limit of 32767 cannot wrap.
+    uint16_t m = limit < 0 ? 0 : limit >= 254 ? 255 : uint16_t(limit + 1);
+    uint16_t k = 0;
+    while (k < m) {
+        uint8_t c = platform::farRead8(FarPtr{uint16_t(text.offset + k), text.segment});
+        if (c == 0) break;
+        TextBuffer[k + 1] = c;
+        ++k;
+    }
+    TextBuffer[0] = uint8_t(k);
+}
+
+void GlyphStringAt(FarPtr string, int16_t x, int16_t y) { GlyphAt(FarText{string}, x, y); }
+void GlyphStringBy(FarPtr string, int16_t dx, int16_t dy) { GlyphBy(FarText{string}, dx, dy); }
+
+void TextAt(int16_t limit, FarPtr text, int16_t x, int16_t y) {
+    state.penX = x;
+    state.penY = y;
+    if (state.zoom != 1) return;
+    CopyTextToBuffer(limit, text);
+    DrawGlyphs(BufferText{TextBuffer});
+}
+
+void TextBy(int16_t limit, FarPtr text, int16_t dx, int16_t dy) {
+    state.penX = add16(state.penX, dx);
+    state.penY = add16(state.penY, dy);
+    if (state.zoom != 1) return;
+    CopyTextToBuffer(limit, text);
+    DrawGlyphs(BufferText{TextBuffer});
+}
+
+void ShowBanner() {
+    int16_t x = BannerText(deviceInfo.cardName, 0);
+    BannerText(VersionText, x);
+}
+
+}  // namespace ncr

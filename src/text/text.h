@@ -1,0 +1,47 @@
+// Shared pieces of the text routines: counted strings read from the host's
+// memory or from the driver's own TextBuffer, the conversion of
+// NUL-terminated text into TextBuffer, and the bitmap-font string drawer.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace ncr {
+
+// TextBuffer: a length byte and up to 255 characters, filled and drawn
+// within one call.
+constexpr uint16_t kTextBufferBytes = 256;
+extern constinit uint8_t TextBuffer[kTextBufferBytes];
+
+// A counted string: byte 0 is the length n, bytes 1 to n the characters.
+struct FarText {
+    FarPtr p;
+    uint8_t at(uint16_t i) const {
+        return platform::farRead8(FarPtr{uint16_t(p.offset + i), p.segment});
+    }
+};
+struct BufferText {
+    const uint8_t* p;
+    uint8_t at(uint16_t i) const { return p[i]; }
+};
+
+// Limit L and NUL-terminated text in, TextBuffer filled: at most L + 1
+// characters and never more than 255; a negative limit takes none.
+void CopyTextToBuffer(int16_t limit, FarPtr text);
+
+// Draws a counted string in the bitmap font with the bottom-left pixel of
+// its first cell at the pen; only at zoom 1.
+void DrawGlyphString(FarText s);
+void DrawGlyphString(BufferText s);
+
+// The bitmap-font operations on a string of either kind.
+void GlyphTextAt(FarText s, int16_t x, int16_t y);
+void GlyphTextAt(BufferText s, int16_t x, int16_t y);
+void GlyphTextBy(FarText s, int16_t dx, int16_t dy);
+void GlyphTextBy(BufferText s, int16_t dx, int16_t dy);
+
+// "   V4.02   12-FEB-91", CR, LF, NUL.
+inline constexpr char VersionText[] = "   V4.02   12-FEB-91\r\n";
+
+}  // namespace ncr
