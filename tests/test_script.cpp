@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
+#include "platform/native/native_image.h"
 
 namespace {
 
@@ -265,12 +266,6 @@ std::string someArguments(const Operation& op) {
     return args;
 }
 
-const Operation* someUnservedOperation() {
-    for (const Operation& op : operations())
-        if (!ncr::OperationTable[op.slot].routine) return &op;
-    return nullptr;
-}
-
 TEST(ScriptParse, EveryOperationParsesWithItsArguments) {
     for (const Operation& op : operations()) {
         std::string line = std::string(op.name) + someArguments(op);
@@ -376,9 +371,21 @@ TEST_F(ScriptRun, ReadRowsRecord) {
     EXPECT_EQ(m[1], m[2]);
 }
 
-TEST_F(ScriptRun, UnservedOperationStopsTheRunAtItsLine) {
-    const Operation* op = someUnservedOperation();
-    if (!op) GTEST_SKIP() << "the driver serves every operation";
+// An image whose table sends one slot to the shared entry of operations the
+// driver does not serve, as a driver without that operation would.
+std::vector<uint8_t> imageWithoutSlot(int slot) {
+    std::vector<uint8_t> image = ncr::pc::buildDriverImage();
+    const size_t module = size_t(image[8] | image[9] << 8) * 16;
+    const uint16_t unserved = uint16_t(ncr::pc::nativeImageLayout().codeBytes - 5);
+    image[module + ncr::kOperationTableOffset + 2 * slot] = uint8_t(unserved);
+    image[module + ncr::kOperationTableOffset + 2 * slot + 1] = uint8_t(unserved >> 8);
+    return image;
+}
+
+TEST(ScriptRunUnserved, UnservedOperationStopsTheRunAtItsLine) {
+    const Operation* op = findOperation("DrawArc");
+    Host host(imageWithoutSlot(op->slot));
+    host.link();
     std::ostringstream out;
     auto calls = parseScript("GetZoom\n\n" + std::string(op->name) + someArguments(*op) + "\nGetColor\n",
                              "pic.calls");
