@@ -19,6 +19,9 @@
 #include "host/host.h"
 #include "host/png.h"
 #include "host/script.h"
+#if defined(NCR640_HAVE_UNICORN)
+#include "host/unicorn_cpu.h"
+#endif
 
 namespace {
 
@@ -46,6 +49,7 @@ struct RunSettings {
     std::optional<std::string> pngPath;
     std::optional<std::string> banksPath;
     std::optional<std::string> scratchPath;
+    std::optional<std::string> imagePath;
     std::vector<Output> outputs() const;
 };
 
@@ -118,6 +122,9 @@ const std::vector<RunOption>& runOptions() {
          [](RunSettings& s, std::string_view v) { s.banksPath = std::string(v); }},
         {"--scratch", "FILE", "write the 16384 bytes of the ScratchBuffer (none: no file)",
          [](RunSettings& s, std::string_view v) { s.scratchPath = std::string(v); }},
+        {"--image", "FILE", "run the real-mode driver image FILE (ncr640.drv)\n"
+         "under the CPU emulator in place of the native build",
+         [](RunSettings& s, std::string_view v) { s.imagePath = std::string(v); }},
         {"--link-magic", "N", "linkMagic passed to LinkEntry (default 0xA55A)",
          [](RunSettings& s, std::string_view v) { s.linkMagic = parseLinkMagic(v); }},
         {"--palette", "RRGGBB,RRGGBB,RRGGBB,RRGGBB",
@@ -244,9 +251,23 @@ int run(const RunSettings& settings) {
         return kExitUsage;
     }
 
+    // The real-mode image runs under the CPU emulator; the native build otherwise.
+    std::vector<uint8_t> image;
+    std::shared_ptr<CpuBackend> cpu;
+    if (settings.imagePath) {
+        std::string text = readScript(*settings.imagePath);
+        image.assign(text.begin(), text.end());
+#if defined(NCR640_HAVE_UNICORN)
+        cpu = std::make_shared<UnicornCpu>();
+#else
+        std::cerr << "ncr640: --image needs the emulator backend, which this build does not have\n";
+        return kExitUsage;
+#endif
+    }
+
     std::unique_ptr<Host> host;
     try {
-        host = std::make_unique<Host>();
+        host = cpu ? std::make_unique<Host>(image, cpu) : std::make_unique<Host>();
         host->link(settings.linkMagic);
     } catch (const std::runtime_error& e) {
         std::cerr << "ncr640: cannot load and link the driver: " << e.what() << '\n';

@@ -11,7 +11,7 @@ namespace ncr::host {
 
 Host::Host() : Host(pc::buildDriverImage()) {}
 
-Host::Host(const std::vector<uint8_t>& image) {
+Host::Host(const std::vector<uint8_t>& image, std::shared_ptr<CpuBackend> cpu) : cpu_(std::move(cpu)) {
     boot();
     // A fresh load: the driver's data holds the values the image carries.
     resetDriverData();
@@ -39,11 +39,15 @@ void Host::boot() {
     machine_.clearEvents();
 }
 
+CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
+    return cpu_ ? cpu_->farCall(machine_, cs, ip, words) : farCall(machine_, cs, ip, words);
+}
+
 uint16_t Host::link(uint16_t linkMagic) {
     machine_.write16(dataSegment_, uint16_t(HostLayout::kLinkRecord + kLinkMagic), linkMagic);
     const uint16_t words[] = {dataSegment_, HostLayout::kLinkRecord};
     machine_.attach();
-    CallResult r = farCall(machine_, image_.entryCs, image_.entryIp, words);
+    CallResult r = farCallOn(image_.entryCs, image_.entryIp, words);
     table_ = FarPtr{machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableOffset),
                     machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableSegment)};
     linked_ = true;
@@ -84,7 +88,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     pc::Registers before = machine_.regs;
     machine_.attach();
     try {
-        return farCall(machine_, table_.segment, tableWord(slot), words);
+        return farCallOn(table_.segment, tableWord(slot), words);
     } catch (const NotAvailable&) {
         machine_.regs = before;
         throw NotAvailable("slot " + std::to_string(slot) + " is not served by this driver");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -38,12 +39,20 @@ struct HostLayout {
     static constexpr uint16_t kLiteralParagraphs = 0x1000;  // 64 KB literal area
 };
 
+// The processor the host's far calls run on. Without one the host uses the
+// native call model (far_call.h); the emulator backend runs real code.
+class CpuBackend {
+public:
+    virtual ~CpuBackend() = default;
+    virtual CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) = 0;
+};
+
 class Host {
 public:
     // Boots a fresh PC (its memory, DOS chain, BIOS in text mode 3) and
     // loads the driver image into it. Nothing is linked yet.
     Host();
-    explicit Host(const std::vector<uint8_t>& image);
+    explicit Host(const std::vector<uint8_t>& image, std::shared_ptr<CpuBackend> cpu = nullptr);
 
     pc::Machine& machine() { return machine_; }
     const LoadedImage& image() const { return image_; }
@@ -72,8 +81,10 @@ public:
 
 private:
     void boot();
+    CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words);
 
     pc::Machine machine_;
+    std::shared_ptr<CpuBackend> cpu_;
     LoadedImage image_{};
     uint16_t dataSegment_ = 0;
     uint16_t literalSegment_ = 0;

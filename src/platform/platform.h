@@ -34,4 +34,8 @@ struct VideoState {
 
 }  // namespace ncr
 
+#if defined(NCR640_REALMODE)
+#include "platform/realmode/binding.h"
+#else
 #include "platform/native/binding.h"
+#endif

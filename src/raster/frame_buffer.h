@@ -70,10 +70,16 @@ struct CombineOr {
     static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
         platform::videoOr8(segment, offset, bits);
     }
+    static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
+        platform::videoOrRun8(segment, offset, bits, count);
+    }
 };
 struct CombineXor {
     static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
         platform::videoXor8(segment, offset, bits);
+    }
+    static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
+        platform::videoXorRun8(segment, offset, bits, count);
     }
 };
 

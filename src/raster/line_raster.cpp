@@ -11,11 +11,16 @@ namespace {
 
 inline int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
 
+// Combines bits into the byte that holds pixel (x, y).
+template <class Op>
+inline void PutByte(int16_t x, int16_t y, uint8_t bits) {
+    Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), bits);
+}
+
 template <class Op, bool Checked>
 inline void PutPixel(int16_t x, int16_t y, uint8_t pattern) {
     if (Checked && !OnScreen(x, y)) return;
-    Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)),
-            uint8_t(PixelMaskTable[x & 3] & pattern));
+    PutByte<Op>(x, y, uint8_t(PixelMaskTable[x & 3] & pattern));
 }
 
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
@@ -33,10 +38,8 @@ void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
         a.offset = uint16_t(a.offset + 1);
         n = x2 - (x1 - p + 4);
     }
-    for (int whole = n >> 2; whole > 0; --whole) {
-        Op::put(a.segment, a.offset, pattern);
-        a.offset = uint16_t(a.offset + 1);
-    }
+    Op::run(a.segment, a.offset, pattern, uint16_t(n >> 2));
+    a.offset = uint16_t(a.offset + (n >> 2));
     Op::put(a.segment, a.offset, uint8_t(RightEdgeMaskTable[n & 3] & pattern));
 }
 
@@ -83,19 +86,45 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     int32_t incS = 2 * dy, d = 2 * dy - dx, incD = 2 * dy - 2 * dx;
     int16_t ystep = y1 <= y2 ? 1 : -1;
     int16_t x = x1, y = y1;
+    if (Checked) {
+        for (unsigned i = 0;; ++i) {
+            PutPixel<Op, true>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+            if (x == x2) break;
+            x = int16_t(x + 1);
+            if (d > 0) {
+                y = int16_t(y + ystep);
+                d += incD;
+            } else {
+                d += incS;
+            }
+        }
+        return;
+    }
+    // The pixels of a run that share a byte are gathered and combined into it
+    // once, when the run steps to another row or leaves the byte: combining
+    // each pixel on its own makes every pixel wait for the write before it.
+    uint8_t bits = 0;
     for (unsigned i = 0;; ++i) {
-        PutPixel<Op, Checked>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+        bits = uint8_t(bits | (PixelMaskTable[x & 3] & (dash ? dash[i & 3] : 0xFF)));
         if (x == x2) break;
-        x = int16_t(x + 1);
         if (d > 0) {
+            PutByte<Op>(x, y, uint8_t(bits & pattern));
+            bits = 0;
             y = int16_t(y + ystep);
             d += incD;
         } else {
+            if ((x & 3) == 3) {
+                PutByte<Op>(x, y, uint8_t(bits & pattern));
+                bits = 0;
+            }
             d += incS;
         }
+        x = int16_t(x + 1);
     }
+    PutByte<Op>(x, y, uint8_t(bits & pattern));
 }
 
+// Every pixel of a y-major line lies on a row of its own, so each is combined at once.
 template <class Op, bool Checked>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (y1 > y2) {

@@ -15,32 +15,36 @@ namespace {
 struct ClearBytes {
     static void edge(uint16_t seg, uint16_t off, uint8_t m) { platform::videoAnd8(seg, off, uint8_t(~m)); }
     // Whole bytes are stored without being read.
-    static void whole(uint16_t seg, uint16_t off, uint16_t count) {
-        for (; count >= 2; count = uint16_t(count - 2), off = uint16_t(off + 2))
-            platform::videoWrite16(seg, off, 0);
-        if (count) platform::videoWrite8(seg, off, 0);
-    }
+    static void whole(uint16_t seg, uint16_t off, uint16_t count) { platform::videoFill8(seg, off, 0, count); }
 };
 
 struct InvertBytes {
     static void edge(uint16_t seg, uint16_t off, uint8_t m) { platform::videoXor8(seg, off, m); }
-    static void whole(uint16_t seg, uint16_t off, uint16_t count) {
-        for (; count > 0; --count, off = uint16_t(off + 1)) platform::videoXor8(seg, off, 0xFF);
-    }
+    static void whole(uint16_t seg, uint16_t off, uint16_t count) { platform::videoXorRun8(seg, off, 0xFF, count); }
 };
 
 template <class Op>
 struct FillBytes {
     uint8_t pattern;
     void edge(uint16_t seg, uint16_t off, uint8_t m) const { Op::put(seg, off, uint8_t(m & pattern)); }
-    void whole(uint16_t seg, uint16_t off, uint16_t count) const {
-        for (; count > 0; --count, off = uint16_t(off + 1)) Op::put(seg, off, pattern);
-    }
+    void whole(uint16_t seg, uint16_t off, uint16_t count) const { Op::run(seg, off, pattern, count); }
 };
 
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
 template <class Bytes>
 void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // Whole rows: the rows of a bank lie back to back, so each bank's share
+    // of the rectangle is one run of whole bytes.
+    if (x1 == 0 && x2 == kScreenWidth - 1) {
+        for (int b = 0; b < 4; ++b) {
+            int first = y1 + ((b - y1) & 3);
+            int last = y2 - ((y2 - b) & 3);
+            if (first > last) continue;
+            bytes.whole(BankSegmentTable[b], RowOffsetTable[first],
+                        uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
+        }
+        return;
+    }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
     int p = x1 & 3;
     int n = x2 - x1;

@@ -39,6 +39,49 @@ inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
     memory[linear(segment, offset)] &= value;
 }
 
+// Runs of whole bytes in one bank (offset + count stays inside the bank):
+// a block store, or a byte combined into each byte of the run. The run's
+// address is worked out once, so the loops are plain memory loops.
+inline void videoFill8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    uint8_t* p = memory + linear(segment, offset);
+    for (uint16_t i = 0; i < count; ++i) p[i] = value;
+}
+// 16 bytes at a time where the run allows, then byte by byte.
+typedef uint8_t VideoBlock __attribute__((vector_size(16)));
+template <bool Xor>
+inline void videoCombineRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    uint8_t* p = memory + linear(segment, offset);
+    VideoBlock v = VideoBlock{} + value;
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        VideoBlock b;
+        __builtin_memcpy(&b, p + i, 16);
+        b = Xor ? (b ^ v) : (b | v);
+        __builtin_memcpy(p + i, &b, 16);
+    }
+    if (i + 8 <= count) {
+        uint64_t w, v8 = 0x0101010101010101ull * value;
+        __builtin_memcpy(&w, p + i, 8);
+        w = Xor ? (w ^ v8) : (w | v8);
+        __builtin_memcpy(p + i, &w, 8);
+        i += 8;
+    }
+    if (i + 4 <= count) {
+        uint32_t w, v4 = 0x01010101u * value;
+        __builtin_memcpy(&w, p + i, 4);
+        w = Xor ? (w ^ v4) : (w | v4);
+        __builtin_memcpy(p + i, &w, 4);
+        i += 4;
+    }
+    for (; i < count; ++i) p[i] = uint8_t(Xor ? (p[i] ^ value) : (p[i] | value));
+}
+inline void videoOrRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    videoCombineRun8<false>(segment, offset, value, count);
+}
+inline void videoXorRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    videoCombineRun8<true>(segment, offset, value, count);
+}
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.
 inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }

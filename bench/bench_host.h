@@ -1,0 +1,62 @@
+// The benchmarks' host: one loaded, linked and opened driver in its emulated
+// PC, and far calls made the way the host makes them (words pushed on the
+// host stack, a far call to the slot's table entry, the driver's return),
+// with the slot's entry address looked up once instead of per call.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "frame/operation_table.h"
+#include "host/far_call.h"
+#include "host/host.h"
+
+namespace ncr::bench {
+
+// Slots of the operations the workloads call.
+enum Slot : int {
+    kGetColor = 7,
+    kNullOperation = 18,
+    kEllipse = 21,
+    kLine = 28,
+    kTextAt = 33,
+    kClearRect = 43,
+    kFillRect = 44,
+    kSetNormalMode = 47,
+    kSetXorMode = 48,
+};
+
+enum class Mode { Or, Xor };
+
+inline bool Served(int slot) { return OperationTable[slot].routine != nullptr; }
+
+// The whole screen as the clip window, origin (0, 0), zoom 1, a colour of
+// pixel value 3, and a clear screen.
+host::Host& TheHost();
+void PrepareScreen(Mode mode);
+
+// A far call with up to 8 argument words, pushed in the order given.
+class FarCaller {
+public:
+    explicit FarCaller(int slot);
+    host::CallResult operator()(std::initializer_list<uint16_t> words) const {
+        return host::farCall(host_.machine(), cs_, ip_, std::span<const uint16_t>(words.begin(), words.size()));
+    }
+private:
+    host::Host& host_;
+    uint16_t cs_, ip_;
+};
+
+// Skips the benchmark with a clear message when the slot is not served yet.
+inline bool SkipUnlessServed(benchmark::State& state, int slot, const char* name) {
+    if (Served(slot)) return false;
+    static char message[96];
+    std::snprintf(message, sizeof message, "%s (slot %d) not served yet", name, slot);
+    state.SkipWithError(message);
+    return true;
+}
+
+}  // namespace ncr::bench

@@ -1,0 +1,84 @@
+# The real-mode driver image, build/ncr640.drv: the driver core compiled for
+# 16-bit real mode (386 or later) with the ordinary compiler, the header and
+# entry path in assembly, linked to a code segment at image offset 0 and a
+# data segment on the next paragraph, and written as an MZ executable by
+# tools/mkmz from the relocations the link keeps.
+#
+# NCR640_IMAGE defaults to ON when the compiler accepts -m16; without the
+# toolchain the targets are left out and everything else builds as before.
+
+include(CheckCXXSourceCompiles)
+
+# libstdc++'s configuration header asks for the 32-bit glibc stubs header,
+# which only the multilib packages install; the driver uses none of glibc, so
+# an empty stand-in settles it.
+set(NCR640_RM_INCLUDE ${CMAKE_BINARY_DIR}/realmode-include)
+file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing of the C library */\n")
+
+set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
+    -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
+    -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
+
+set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
+set(CMAKE_REQUIRED_QUIET ON)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # compile only: there is no 16-bit runtime to link
+check_cxx_source_compiles("
+#include <stdint.h>
+#include <type_traits>
+static_assert(sizeof(void*) == 4 && std::is_same_v<uint16_t, unsigned short>);
+extern \"C\" void f() { asm volatile(\"movw %%cs, %%ax\" ::: \"ax\"); }
+int main() { return 0; }" NCR640_M16_COMPILES)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_QUIET)
+unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+
+option(NCR640_IMAGE "Build the real-mode driver image (needs a compiler with -m16)" ${NCR640_M16_COMPILES})
+if(NOT NCR640_IMAGE)
+  message(STATUS "ncr640: real-mode image not built")
+  return()
+endif()
+if(NOT NCR640_M16_COMPILES)
+  message(FATAL_ERROR "NCR640_IMAGE is ON but ${CMAKE_CXX_COMPILER} cannot compile for -m16")
+endif()
+
+enable_language(ASM)
+
+add_library(ncr640_image_objs OBJECT ${NCR640_DRIVER_SOURCES}
+  src/platform/realmode/entry.cpp src/platform/realmode/image.S)
+target_include_directories(ncr640_image_objs PRIVATE src)
+target_include_directories(ncr640_image_objs SYSTEM PRIVATE ${NCR640_RM_INCLUDE})
+target_compile_definitions(ncr640_image_objs PRIVATE NCR640_REALMODE)
+target_compile_options(ncr640_image_objs PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+
+set(NCR640_RM_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/realmode/image.ld)
+set(NCR640_RM_LINK -m16 -nostdlib -static -no-pie -Wl,-T,${NCR640_RM_SCRIPT} -Wl,--emit-relocs
+    -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
+
+# The image, and a second link with both segment symbols moved for mkmz's self-check.
+add_executable(ncr640_image_elf $<TARGET_OBJECTS:ncr640_image_objs>)
+add_executable(ncr640_image_shifted $<TARGET_OBJECTS:ncr640_image_objs>)
+foreach(target ncr640_image_elf ncr640_image_shifted)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX LINK_DEPENDS ${NCR640_RM_SCRIPT})
+  target_link_options(${target} PRIVATE ${NCR640_RM_LINK})
+endforeach()
+target_link_options(ncr640_image_shifted PRIVATE -Wl,--defsym=ncr_segment_shift=0x1234)
+set_target_properties(ncr640_image_elf PROPERTIES OUTPUT_NAME ncr640.elf)
+set_target_properties(ncr640_image_shifted PROPERTIES OUTPUT_NAME ncr640-shifted.elf)
+
+add_executable(mkmz tools/mkmz.cpp)
+
+set(NCR640_IMAGE_FILE ${CMAKE_BINARY_DIR}/ncr640.drv)
+add_custom_command(OUTPUT ${NCR640_IMAGE_FILE}
+  COMMAND mkmz $<TARGET_FILE:ncr640_image_elf> ${NCR640_IMAGE_FILE}
+          --shifted $<TARGET_FILE:ncr640_image_shifted> --layout
+  DEPENDS mkmz ncr640_image_elf ncr640_image_shifted
+  COMMENT "Writing the real-mode driver image ncr640.drv"
+  VERBATIM)
+add_custom_target(ncr640_image ALL DEPENDS ${NCR640_IMAGE_FILE})
+
+if(TARGET ncr640_tests)
+  add_dependencies(ncr640_tests ncr640_image)
+  target_compile_definitions(ncr640_tests PRIVATE NCR640_IMAGE_FILE="${NCR640_IMAGE_FILE}"
+    NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
+endif()

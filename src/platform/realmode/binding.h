@@ -1,0 +1,168 @@
+// Real-mode binding: the driver runs as 16-bit code in the host's PC. Far
+// memory goes through FS and video memory through GS (the compiler never
+// touches either, and the entry path keeps the caller's), DOS and BIOS
+// through int 21h and int 10h, the card through OUT. This file and the
+// entry code are the only places with processor instructions.
+//
+// The compiler's 16-bit code uses 32-bit registers and addresses, so every
+// offset below is zero-extended into a 32-bit register; asm that pushes
+// takes register operands only, since the stack pointer moves under it.
+#pragma once
+
+#include <stdint.h>
+
+namespace ncr::platform {
+
+
+// Video memory: bank segment and offset inside its 16 KB bank.
+inline uint8_t videoRead8(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    asm volatile("movw %w1, %%gs\n\tmovb %%gs:(%2), %0"
+                 : "=q"(value) : "r"(segment), "r"(uint32_t(offset)) : "memory");
+    return value;
+}
+inline void videoWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\tmovb %2, %%gs:(%1)"
+                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
+}
+inline uint16_t videoRead16(uint16_t segment, uint16_t offset) {
+    uint8_t low = videoRead8(segment, offset);
+    uint8_t high = videoRead8(segment, uint16_t(offset + 1));
+    return uint16_t(low | high << 8);
+}
+inline void videoWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+    videoWrite8(segment, offset, uint8_t(value));
+    videoWrite8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+inline void videoOr8(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\torb %2, %%gs:(%1)"
+                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
+}
+inline void videoXor8(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\txorb %2, %%gs:(%1)"
+                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
+}
+inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
+    asm volatile("movw %w0, %%gs\n\tandb %2, %%gs:(%1)"
+                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
+}
+
+// Runs of whole bytes in one bank (offset + count stays inside the bank):
+// GS is loaded once (nothing in between touches it), then four bytes at a
+// time where the run allows, then byte by byte.
+enum class RunOp { Store, Or, Xor };
+template <RunOp Op>
+inline void videoRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    asm volatile("movw %w0, %%gs" ::"r"(segment) : "memory");
+    uint32_t at = offset;
+    const uint32_t end = at + count;
+    const uint32_t four = 0x01010101u * value;
+    for (; at + 4 <= end; at += 4) {
+        if constexpr (Op == RunOp::Store) asm volatile("movl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory");
+        else if constexpr (Op == RunOp::Or) asm volatile("orl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory", "cc");
+        else asm volatile("xorl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory", "cc");
+    }
+    for (; at < end; ++at) {
+        if constexpr (Op == RunOp::Store) asm volatile("movb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory");
+        else if constexpr (Op == RunOp::Or) asm volatile("orb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory", "cc");
+        else asm volatile("xorb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory", "cc");
+    }
+}
+inline void videoFill8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    videoRun8<RunOp::Store>(segment, offset, value, count);
+}
+inline void videoOrRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    videoRun8<RunOp::Or>(segment, offset, value, count);
+}
+inline void videoXorRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
+    videoRun8<RunOp::Xor>(segment, offset, value, count);
+}
+
+// Far memory of the host or of the driver's own blocks; the offset wraps
+// inside its segment, so a word at offset 0xFFFF is two byte accesses.
+inline uint8_t farRead8(FarPtr p) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(value) : "r"(p.segment), "r"(uint32_t(p.offset)) : "memory");
+    return value;
+}
+inline void farWrite8(FarPtr p, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 :: "r"(p.segment), "r"(uint32_t(p.offset)), "q"(value) : "memory");
+}
+inline uint16_t farRead16(FarPtr p) {
+    uint8_t low = farRead8(p);
+    uint8_t high = farRead8(FarPtr{uint16_t(p.offset + 1), p.segment});
+    return uint16_t(low | high << 8);
+}
+inline void farWrite16(FarPtr p, uint16_t value) {
+    farWrite8(p, uint8_t(value));
+    farWrite8(FarPtr{uint16_t(p.offset + 1), p.segment}, uint8_t(value >> 8));
+}
+
+// DOS int 21h. ES is given back in the same statement that changes it.
+inline DosResult dosAllocate(uint16_t paragraphs) {
+    uint16_t ax = 0x4800, bx = paragraphs;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) :: "memory");
+    return DosResult{!failed, ax, failed ? bx : uint16_t(0)};
+}
+inline void dosFree(uint16_t segment) {
+    uint16_t ax = 0x4900;
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax) : "r"(segment) : "memory", "cc");
+}
+inline void dosResize(uint16_t segment, uint16_t paragraphs) {
+    uint16_t ax = 0x4A00, bx = paragraphs;
+    asm volatile("pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx) : "r"(segment) : "memory", "cc");
+}
+inline void dosPrint(FarPtr text) {
+    uint16_t ax = 0x0900;
+    asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(ax) : "r"(text.segment), "d"(text.offset) : "memory", "cc");
+}
+
+// Video BIOS int 10h. Some BIOSes lose BP and SI/DI in mode sets; say so.
+inline VideoState biosGetVideoState() {
+    uint16_t ax = 0x0F00, bx;
+    asm volatile("int $0x10" : "+a"(ax), "=b"(bx) :: "memory", "cc");
+    return VideoState{uint8_t(ax), uint8_t(bx >> 8)};
+}
+inline void biosSetMode(uint8_t mode) {
+    uint16_t ax = mode;
+    asm volatile("int $0x10" : "+a"(ax) :: "memory", "cc", "esi", "edi");
+}
+inline void biosSelectPage(uint8_t page) {
+    uint16_t ax = uint16_t(0x0500 | page);
+    asm volatile("int $0x10" : "+a"(ax) :: "memory", "cc");
+}
+inline void biosSetCursor(uint8_t page, uint8_t row, uint8_t column) {
+    uint16_t ax = 0x0200, bx = uint16_t(page << 8), dx = uint16_t(row << 8 | column);
+    asm volatile("int $0x10" : "+a"(ax) : "b"(bx), "d"(dx) : "memory", "cc");
+}
+
+inline void portOut(uint16_t port, uint8_t value) {
+    asm volatile("outb %b0, %w1" :: "a"(value), "Nd"(port) : "memory");
+}
+
+// The interrupt flag, in the two routines at fixed image offsets.
+extern "C" void ncr_cli();
+extern "C" void ncr_sti();
+inline void disableInterrupts() { ncr_cli(); }
+inline void enableInterrupts() { ncr_sti(); }
+
+inline uint16_t codeSegment() {
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+// The image's layout, from the linker: code paragraphs and the offset of
+// the data segment's last byte.
+extern "C" char ncr_code_paragraphs[];
+extern "C" char ncr_data_last[];
+inline uint16_t imageCodeParagraphs() { return uint16_t(uint32_t(ncr_code_paragraphs)); }
+inline uint16_t imageDataLastOffset() { return uint16_t(uint32_t(ncr_data_last)); }
+
+}  // namespace ncr::platform

@@ -1,0 +1,602 @@
+// The real-mode driver image (ncr640.drv) run under the CPU emulator, held
+// to the same expectations as the native build: LinkEntry, the calling
+// convention of every slot and the Open and Close sequences of port, BIOS
+// and DOS calls on both backends; bank dumps identical to the native build's
+// for the example scripts and a generated corpus of mixed scripts; the image
+// file's header, stubs and table, and the oldest processor its code runs on.
+//
+// What needs the image or the emulator is skipped when this build has none.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/image_header.h"
+#include "frame/operation_table.h"
+#include "host/host.h"
+#include "host/operations.h"
+#include "host/script.h"
+#include "platform/native/memory_guard.h"
+#include "platform/realmode/image_layout.h"
+#include "state/driver_state.h"
+#if defined(NCR640_HAVE_UNICORN)
+#include "host/unicorn_cpu.h"
+#endif
+
+namespace ncr::test {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The image as built, or empty when this build has none.
+const std::vector<uint8_t>& imageFile() {
+#if defined(NCR640_IMAGE_FILE)
+    static const std::vector<uint8_t> image = readFile(NCR640_IMAGE_FILE);
+#else
+    static const std::vector<uint8_t> image;
+#endif
+    return image;
+}
+
+#define NEED_IMAGE()                                                      \
+    do {                                                                  \
+        if (imageFile().empty()) GTEST_SKIP() << "no real-mode image in this build"; \
+    } while (0)
+
+#if defined(NCR640_HAVE_UNICORN)
+#define NEED_EMULATOR() NEED_IMAGE()
+#else
+#define NEED_EMULATOR() GTEST_SKIP() << "the emulator backend is not part of this build"
+#endif
+
+enum class Backend { Native, Image };
+
+std::string backendName(const testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Native ? "Native" : "Image";
+}
+
+// A host on the chosen backend, not yet linked.
+std::unique_ptr<host::Host> makeHost(Backend b) {
+    if (b == Backend::Native) return std::make_unique<host::Host>();
+#if defined(NCR640_HAVE_UNICORN)
+    return std::make_unique<host::Host>(imageFile(), std::make_shared<host::UnicornCpu>());
+#else
+    return nullptr;
+#endif
+}
+
+// Replays a script on a fresh linked host and returns the four banks.
+std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr) {
+    std::unique_ptr<host::Host> h = makeHost(b);
+    h->link(kMagicQuiet);
+    std::ostringstream out;
+    host::runScript(*h, host::parseScript(script, "script"), out, "script");
+    if (printed) *printed = out.str();
+    return h->machine().banks();
+}
+
+class BothBackends : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Image) NEED_EMULATOR();
+    }
+    std::unique_ptr<host::Host> linked(uint16_t magic = kMagicQuiet) {
+        std::unique_ptr<host::Host> h = makeHost(GetParam());
+        h->link(magic);
+        return h;
+    }
+};
+
+// The layout the loaded image shows: code paragraphs up to the data segment
+// (the card name pointer's fixed-up segment), data bytes to the module's end.
+struct LoadedLayout {
+    uint16_t codeParagraphs;
+    uint16_t dataLastOffset;
+};
+LoadedLayout loadedLayout(host::Host& h) {
+    uint16_t load = h.image().loadSegment;
+    uint16_t code = uint16_t(h.machine().read16(load, kHeaderCardName + 2) - load);
+    return LoadedLayout{code, uint16_t(h.image().moduleSize - uint32_t(code) * 16 - 1)};
+}
+
+struct LinkCase {
+    uint16_t magic;
+    bool colorCount;
+    bool resizeAndBanner;
+};
+
+TEST_P(BothBackends, LinkEntryFillsTheRecordAndReturnsTheResidentSize) {
+    const LinkCase cases[] = {{0xA55A, true, false}, {0xA55B, true, true}, {0x0000, false, true}};
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.magic);
+        std::unique_ptr<host::Host> h = makeHost(GetParam());
+        pc::Machine& m = h->machine();
+        m.write16(h->dataSegment(), kLinkColorCount, 0x7777);
+        m.clearEvents();  // the loader's own request
+        const pc::Registers before = m.regs;
+        uint16_t p = h->link(c.magic);
+        LoadedLayout layout = loadedLayout(*h);
+        EXPECT_EQ(p, layout.codeParagraphs + layout.dataLastOffset / 16 + 2);
+        uint16_t ds = h->dataSegment();
+        EXPECT_EQ(m.read16(ds, kLinkCode), 13);
+        EXPECT_EQ(m.read16(ds, kLinkTableOffset), kOperationTableOffset);
+        EXPECT_EQ(m.read16(ds, kLinkTableSegment), h->image().loadSegment);
+        EXPECT_EQ(m.read16(ds, kLinkColorCount), c.colorCount ? 4 : 0x7777);
+        EXPECT_EQ(m.regs.bp, before.bp);
+        EXPECT_EQ(m.regs.si, before.si);
+        EXPECT_EQ(m.regs.ds, before.ds);
+        EXPECT_EQ(m.regs.sp, before.sp);
+        char resize[48];
+        std::snprintf(resize, sizeof resize, "int21 4A %04X %04X", h->image().loadSegment, p);
+        std::vector<std::string> dos = m.eventTexts({pc::Event::Kind::Dos});
+        if (c.resizeAndBanner) {
+            ASSERT_EQ(dos.size(), 2u);
+            EXPECT_EQ(dos[0].substr(0, 18), resize);
+            EXPECT_EQ(m.console(), std::string(kBanner, kBannerLength - 1));
+        } else {
+            EXPECT_TRUE(dos.empty());
+            EXPECT_EQ(m.console(), "");
+        }
+    }
+}
+
+// Every slot removes exactly its argument bytes and keeps the caller's
+// registers; each runs on a freshly opened display with harmless arguments
+// (words of 1, pointers into a zeroed host area).
+TEST_P(BothBackends, EverySlotKeepsTheCallersRegistersAndRemovesItsArguments) {
+    for (const host::Operation& op : host::operations()) {
+        SCOPED_TRACE(std::string(op.name));
+        std::unique_ptr<host::Host> h = linked();
+        h->call(0, {FarPtr{host::HostLayout::kOutWord0, h->dataSegment()}, uint16_t(1),
+                    FarPtr{host::HostLayout::kStatusByte, h->dataSegment()}});
+        h->call(11, {uint16_t(0), uint16_t(0), uint16_t(639), uint16_t(399)});
+        std::vector<host::Arg> args;
+        for (const host::Param& param : op.params()) {
+            if (param.kind == host::ParamKind::Word) args.push_back(uint16_t(1));
+            else args.push_back(FarPtr{0x0100, h->dataSegment()});
+        }
+        pc::Machine& m = h->machine();
+        m.regs.ax = 0xA0A0;
+        m.regs.dx = 0xD0D0;
+        const pc::Registers before = m.regs;
+        host::CallResult r = h->call(op.slot, std::span<const host::Arg>(args));
+        EXPECT_EQ(r.after.sp, before.sp);
+        EXPECT_EQ(r.after.ss, before.ss);
+        EXPECT_EQ(r.after.ds, before.ds);
+        EXPECT_EQ(r.after.bx, before.bx);
+        EXPECT_EQ(r.after.cx, before.cx);
+        EXPECT_EQ(r.after.si, before.si);
+        EXPECT_EQ(r.after.di, before.di);
+        EXPECT_EQ(r.after.bp, before.bp);
+        EXPECT_EQ(r.after.flags & pc::kDirectionFlag, 0);
+        EXPECT_EQ(r.after.cs, host::kReturnSegment);
+    }
+}
+
+// Gives both hosts the same free memory from the same segment on, so that
+// DOS answers the driver's requests alike whatever the image's size.
+void freeMemoryFrom(pc::Machine& m, uint16_t start) {
+    std::optional<std::vector<pc::McbInfo>> chain = m.chain();
+    ASSERT_TRUE(chain.has_value());
+    for (const pc::McbInfo& b : *chain)
+        if (b.owner == 0 && b.segment < start) {
+            ASSERT_TRUE(m.allocate(uint16_t(start - b.segment - 1)).ok);
+            return;
+        }
+    FAIL() << "no free block below " << start;
+}
+
+TEST_P(BothBackends, OpenAndCloseMakeTheSamePortBiosAndDosCalls) {
+    const char* script =
+        "Open 3\nSetXorMode\nSetHighlightMode\nSetNormalMode\nClose\n"
+        "AllocateBuffers 2\nReleaseBuffers\nOpen 1\nOpen 1\nClose\nClose\n";
+    auto events = [&](Backend b) {
+        std::unique_ptr<host::Host> h = makeHost(b);
+        h->link(kMagicQuiet);
+        freeMemoryFrom(h->machine(), 0x4000);
+        h->machine().clearEvents();
+        std::ostringstream out;
+        host::runScript(*h, host::parseScript(script, "script"), out, "script");
+        std::vector<std::string> texts;
+        for (const pc::Event& e : h->machine().events()) texts.push_back(e.text);
+        texts.push_back(out.str());
+        return texts;
+    };
+    std::vector<std::string> native = events(Backend::Native);
+    EXPECT_GT(native.size(), 60u);
+    EXPECT_EQ(events(GetParam()), native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Realmode, BothBackends, testing::Values(Backend::Native, Backend::Image), backendName);
+
+// ---- Bank dumps: the image against the native build ------------------------
+
+std::string readText(const std::string& path) {
+    std::vector<uint8_t> bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// How many bytes of the driver's private stack a host's calls have used: the
+// stack is the zeroed end of the data segment, filled from the top down.
+uint32_t stackBytesUsed(host::Host& h) {
+    uint32_t end = uint32_t(h.image().loadSegment) * 16 + h.image().moduleSize;
+    uint32_t bottom = end - NCR_IMAGE_STACK_BYTES;
+    uint32_t a = bottom;
+    while (a < end && h.machine().data()[a] == 0) ++a;
+    return end - a;
+}
+
+// Replays a script on both backends; the banks and the printed results must agree.
+// Returns how many bank bytes the script left non-zero.
+int expectSameAsNative(const std::string& script, const std::string& name, uint32_t* stackUsed = nullptr) {
+    SCOPED_TRACE(name);
+    std::string nativeOut;
+    std::vector<uint8_t> native = banksAfter(Backend::Native, script, &nativeOut);
+    int lit = int(native.size() - std::count(native.begin(), native.end(), 0));
+#if defined(NCR640_HAVE_UNICORN)
+    auto h = makeHost(Backend::Image);
+    h->link(kMagicQuiet);
+    // Besides the emulator's own watch: nothing changes in free memory.
+    pc::MemoryGuard guard(h->machine());
+    std::ostringstream out;
+    host::runScript(*h, host::parseScript(script, name), out, name);
+    EXPECT_EQ(out.str(), nativeOut);
+    guard.allowBanks();
+    guard.allowChainHeaders();
+    for (const pc::McbInfo& b : h->machine().chain().value_or(std::vector<pc::McbInfo>{}))
+        if (b.owner != 0) guard.allowBlock(uint16_t(b.segment + 1), "block");
+    pc::GuardReport report = guard.check();
+    EXPECT_TRUE(report.ok()) << report.describe();
+    std::vector<uint8_t> image = h->machine().banks();
+    EXPECT_EQ(image.size(), native.size());
+    size_t first = 0;
+    while (first < image.size() && first < native.size() && image[first] == native[first]) ++first;
+    EXPECT_EQ(first, image.size()) << "first differing bank byte at " << first;
+    if (stackUsed) *stackUsed = std::max(*stackUsed, stackBytesUsed(*h));
+#endif
+    return lit;
+}
+
+TEST(RealmodeBanks, ExamplesMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    int scripts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(NCR640_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".calls") {
+            expectSameAsNative(readText(entry.path().string()), entry.path().filename().string());
+            ++scripts;
+        }
+    EXPECT_GE(scripts, 2);
+}
+
+// A small deterministic generator of mixed scripts that stay inside the
+// driver's contract: the clip window maps onto the screen, shapes may reach
+// past it.
+class ScriptGenerator {
+public:
+    explicit ScriptGenerator(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+
+    std::string script(int calls) {
+        std::ostringstream s;
+        s << "Open " << range(1, 8) << "\n";
+        window(s);
+        for (int i = 0; i < calls; ++i) call(s);
+        return s.str();
+    }
+
+private:
+    uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
+    int x() { return range(-100, 740); }
+    int y() { return range(-100, 500); }
+    int d() { return range(-200, 200); }
+
+    // Zoom 1 with a window anywhere on the screen, or zoom 2 over the whole screen.
+    void window(std::ostringstream& s) {
+        if (range(0, 3) == 0) {
+            s << "SetZoom 2\nSetOrigin 0 0\nSetClipWindow 0 0 1279 799\n";
+            zoom_ = 2;
+        } else {
+            int x1 = range(0, 300), y1 = range(0, 200);
+            s << "SetZoom 1\nSetOrigin " << x1 << " " << y1 << "\nSetClipWindow 0 0 " << range(150, 639 - x1)
+              << " " << range(100, 399 - y1) << "\n";
+            zoom_ = 1;
+        }
+    }
+
+    std::string text() {
+        static const char* const texts[] = {"\"A_A\"", "\"Hello, world\"", "\"\\xC1 bar\"", "\"\""};
+        return texts[range(0, 3)];
+    }
+    std::string bytes(int n) {
+        std::ostringstream b;
+        b << "bytes(";
+        char hex[4];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(hex, sizeof hex, "%02X", range(0, 255));
+            b << (i ? " " : "") << hex;
+        }
+        b << ")";
+        return b.str();
+    }
+
+    void call(std::ostringstream& s) {
+        switch (range(0, 27)) {
+        case 0: s << "Line " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+        case 1: s << "LineBy " << d() << " " << d() << "\n"; break;
+        case 2: s << "DashedLine " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+        case 3: s << "ThickLine " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+        case 4: s << "WideLine " << x() << " " << y() << " " << x() << " " << y() << " " << range(1, 30) << " " << range(0, 1) << "\n"; break;
+        case 5: s << "Ellipse " << x() << " " << y() << " " << range(0, 120) << " " << range(0, 120) << " " << range(0, 1) << "\n"; break;
+        case 6: s << "DrawArc " << x() << " " << y() << " " << x() << " " << y() << " " << x() << " " << y() << " " << range(1, 100) << " " << range(1, 20) << "\n"; break;
+        case 7: s << "FillRect " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+        case 8: s << "ClearRect " << x() << " " << y() << " " << range(-100, 100) << " " << range(-100, 100) << "\n"; break;
+        case 9: s << "InvertRect " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+        case 10: s << "SetColor " << (range(0, 7) ? range(1, 15) : range(0, 17)) << "\n"; break;
+        case 11: s << (range(0, 2) == 0 ? "SetXorMode\n" : range(0, 1) ? "SetNormalMode\n" : "SetHighlightMode\n"); break;
+        case 12: s << "DrawGrid " << range(4, 40) << "\n"; break;
+        case 13: s << "TextAt 40 " << text() << " " << x() << " " << y() << "\n"; break;
+        case 14: s << "ScaledTextAt 40 " << text() << " " << x() << " " << y() << " " << range(1, 6) << "\n"; break;
+        case 15: s << "StrokeStringAt \"AA A\" " << x() << " " << y() << " " << range(1, 5) << "\n"; break;
+        case 16: s << "GlyphStringAt \"A_A\" " << x() << " " << y() << "\n"; break;
+        case 17: {
+            int h = range(1, 12), w = range(1, 3);
+            s << "DrawBitmap " << bytes(h * w) << " " << h << " " << w << " " << x() << " " << y() << " "
+              << range(0, 3) << " " << range(0, 3) << " " << range(0, 7) << "\n";
+            break;
+        }
+        case 18: s << "DrawDotList 3 [" << x() << " " << y() << ", " << d() << " " << d() << ", " << d() << " " << d() << "]\n"; break;
+        case 19: {
+            int x1 = range(0, 600), y1 = range(0, 380);
+            s << "SaveRect " << x1 << " " << y1 << " " << range(x1, 639) << " " << range(y1, 399) << "\n";
+            break;
+        }
+        case 20: s << "RestoreRect\n"; break;
+        case 21: s << "ReadRows " << range(0, 399) << " " << range(0, 20) << "\n"; break;
+        case 22: s << "DrawCursor " << range(0, 1) << " " << range(0, 639) * zoom_ << " " << range(0, 399) * zoom_ << "\n"; break;
+        case 23: s << "SetCursorShape " << range(0, 1) << " " << range(2, 30) << "\n"; break;
+        case 24: s << (range(0, 1) ? "SaveState\n" : "RestoreState\n"); break;
+        case 25: s << "MoveTo " << x() << " " << y() << "\n"; break;
+        case 26: s << "EllipseBy " << d() << " " << d() << " " << range(0, 80) << " " << range(0, 80) << " " << range(0, 1) << "\n"; break;
+        case 27: window(s); break;
+        }
+    }
+
+    uint32_t state_;
+    int zoom_ = 1;
+};
+
+TEST(RealmodeBanks, AGeneratedCorpusMatchesTheNativeBuild) {
+    NEED_EMULATOR();
+    uint32_t stackUsed = 0;
+    int busy = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::string script = ScriptGenerator(seed).script(60);
+        int lit = expectSameAsNative(script, "corpus-" + std::to_string(seed), &stackUsed);
+        busy += lit > 1000;
+        if (HasFailure()) {
+            std::printf("first failing script (seed %u):\n%s", seed, script.c_str());
+            break;
+        }
+    }
+    EXPECT_GE(busy, 30) << "the generated scripts draw too little to compare";
+    // The private stack keeps a good margin over the deepest call seen.
+    EXPECT_LT(stackUsed, NCR_IMAGE_STACK_BYTES / 2u);
+    std::printf("deepest use of the driver's stack: %u of %d bytes\n", stackUsed, NCR_IMAGE_STACK_BYTES);
+}
+
+// ---- The image file itself -----------------------------------------------------
+
+uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
+
+// The load module of an MZ file: everything after the header paragraphs.
+std::vector<uint8_t> loadModule(const std::vector<uint8_t>& file) {
+    return std::vector<uint8_t>(file.begin() + 16 * word(file, 8), file.end());
+}
+
+TEST(RealmodeImage, HeaderStubsAndTableAreWhereTheHostLooks) {
+    NEED_IMAGE();
+    const std::vector<uint8_t>& file = imageFile();
+    ASSERT_EQ(file[0], 'M');
+    ASSERT_EQ(file[1], 'Z');
+    EXPECT_EQ(word(file, 20), 0);  // IP
+    EXPECT_EQ(word(file, 22), 0);  // CS
+    // Two fix-ups: the card name pointer's segment and the entry path's data segment load.
+    ASSERT_EQ(word(file, 6), 2);
+    EXPECT_EQ(word(file, word(file, 24)), kHeaderCardName + 2);
+    const std::vector<uint8_t> code = loadModule(file);
+
+    EXPECT_EQ(code[0], 0xE9);  // a 3-byte near jump to LinkEntry
+    EXPECT_EQ(3 + word(code, 1), kLinkEntryOffset);
+    EXPECT_EQ(std::string(code.begin() + kHeaderBanner, code.begin() + kHeaderBanner + kBannerLength),
+              std::string(kBanner, kBannerLength));
+    EXPECT_EQ(code[kHeaderStubs], 0xCB);
+    for (int bytes = 2; bytes <= 18; bytes += 2) {
+        EXPECT_EQ(code[StubOffset(bytes)], 0xCA);
+        EXPECT_EQ(word(code, StubOffset(bytes) + 1), bytes);
+    }
+    // Each entry: MOV AX, slot; CALL the entry path; RETF n with the slot's argument bytes.
+    auto expectEntry = [&](uint16_t at, int slot, int bytes) {
+        SCOPED_TRACE(slot);
+        ASSERT_LT(at + 9u, code.size());
+        EXPECT_EQ(code[at], 0xB8);
+        EXPECT_EQ(word(code, at + 1), slot);
+        EXPECT_EQ(code[at + 3], 0xE8);
+        EXPECT_EQ(uint16_t(at + 6 + word(code, at + 4)), NCR_IMAGE_ENTRY_PATH);
+        if (bytes == 0) {
+            EXPECT_EQ(code[at + 6], 0xCB);
+        } else {
+            EXPECT_EQ(code[at + 6], 0xCA);
+            EXPECT_EQ(word(code, at + 7), bytes);
+        }
+    };
+    expectEntry(kLinkEntryOffset, NCR_IMAGE_LINK_SLOT, 4);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        expectEntry(word(code, kOperationTableOffset + 2 * slot), slot, OperationTable[slot].argumentBytes);
+}
+
+TEST(RealmodeImage, TheCardNamePointerResolvesAfterLoading) {
+    NEED_IMAGE();
+    host::Host h(imageFile());  // loading needs no processor
+    uint16_t load = h.image().loadSegment;
+    FarPtr name{h.machine().read16(load, kHeaderCardName), h.machine().read16(load, kHeaderCardName + 2)};
+    EXPECT_GT(name.segment, load);
+    EXPECT_NE(name.offset, 0);  // offset 0 of the data segment holds nothing
+    std::string text;
+    for (int i = 0; i <= kCardNameLength; ++i) text += char(h.machine().read8(name.segment, uint16_t(name.offset + i)));
+    EXPECT_EQ(text, std::string("NCR Graphics Card 640x400  4 Color") + '\0');
+}
+
+#if defined(NCR640_IMAGE_ELF)
+// The oldest processor the image's code runs on, from its instructions:
+// every one is classified by its opcode bytes (8086, 80186, 80386, or later),
+// and the answer is the newest class found.
+TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
+    NEED_IMAGE();
+    // From LinkEntry's stub on: before it lie the header's data and the
+    // jump and far returns the header test checks byte by byte.
+    char start[32];
+    std::snprintf(start, sizeof start, " --start-address=0x%X ", kLinkEntryOffset);
+    std::string command =
+        std::string("objdump -d -m i8086 --insn-width=16 -j .text") + start + NCR640_IMAGE_ELF + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) GTEST_SKIP() << "objdump is not available";
+    enum Level { k8086, k186, k386, k486, kPentium, kPentiumPro, kUnknown };
+    const char* const names[] = {"8086", "80186", "80386", "80486", "Pentium", "Pentium Pro", "unknown"};
+    auto classify = [](const std::vector<uint8_t>& b) -> Level {
+        Level level = k8086;
+        size_t i = 0;
+        for (; i < b.size(); ++i) {
+            uint8_t p = b[i];
+            if (p == 0x64 || p == 0x65 || p == 0x66 || p == 0x67) level = k386;  // FS, GS, operand and address size
+            else if (!(p == 0x26 || p == 0x2E || p == 0x36 || p == 0x3E || p == 0xF0 || p == 0xF2 || p == 0xF3)) break;
+        }
+        if (i == b.size()) return level;
+        uint8_t op = b[i];
+        auto atLeast = [&](Level l) { return std::max(level, l); };
+        if (op == 0x0F) {
+            if (i + 1 >= b.size()) return kUnknown;
+            uint8_t x = b[i + 1];
+            if ((x >= 0x80 && x <= 0x9F) || x == 0xA0 || x == 0xA1 || x == 0xA8 || x == 0xA9 || x == 0xA3 ||
+                x == 0xAB || x == 0xB3 || x == 0xBB || x == 0xBA || x == 0xA4 || x == 0xA5 || x == 0xAC ||
+                x == 0xAD || x == 0xAF || x == 0xB2 || x == 0xB4 || x == 0xB5 || x == 0xB6 || x == 0xB7 ||
+                x == 0xBC || x == 0xBD || x == 0xBE || x == 0xBF)
+                return atLeast(k386);
+            if (x == 0x08 || x == 0x09 || x == 0xB0 || x == 0xB1 || x == 0xC0 || x == 0xC1 || (x >= 0xC8 && x <= 0xCF))
+                return atLeast(k486);
+            if (x == 0x31 || x == 0xA2 || x == 0xC7 || x == 0x30 || x == 0x32) return atLeast(kPentium);
+            if (x >= 0x40 && x <= 0x4F) return atLeast(kPentiumPro);
+            return kUnknown;
+        }
+        if ((op >= 0x60 && op <= 0x62) || (op >= 0x68 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 ||
+            op == 0xC9)
+            return atLeast(k186);
+        if ((op >= 0xD8 && op <= 0xDF) || op == 0x63 || op == 0xD6 || op == 0xF1 || op == 0x0F) return kUnknown;
+        return level;
+    };
+    Level oldest = k8086;
+    int instructions = 0;
+    std::vector<std::string> unknown;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        // "   addr:\tbytes \tmnemonic operands"
+        std::string text = line;
+        size_t tab1 = text.find(":\t");
+        if (tab1 == std::string::npos) continue;
+        size_t tab2 = text.find('\t', tab1 + 2);
+        std::istringstream hex(text.substr(tab1 + 2, tab2 - tab1 - 2));
+        std::vector<uint8_t> bytes;
+        std::string b;
+        while (hex >> b) bytes.push_back(uint8_t(std::stoul(b, nullptr, 16)));
+        Level l = classify(bytes);
+        if (l == kUnknown || text.find("(bad)") != std::string::npos) unknown.push_back(text);
+        else oldest = std::max(oldest, l);
+        ++instructions;
+    }
+    pclose(pipe);
+    if (instructions == 0) GTEST_SKIP() << "objdump gave no disassembly";
+    EXPECT_TRUE(unknown.empty()) << "unclassified instruction: " << unknown.front();
+    EXPECT_EQ(std::string(names[oldest]), "80386");
+    std::printf("%d instructions; the image needs an %s or later\n", instructions, names[oldest]);
+}
+#endif
+
+#if defined(NCR640_HAVE_UNICORN) && defined(NCR640_TOOL)
+// ncr640 run --image FILE replays a script against the image: the same
+// results and the same banks as the native run; a missing image is a usage error.
+TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
+    NEED_EMULATOR();
+    std::string dir = testing::TempDir() + "ncr640-realmode-" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/s.calls") << "Open 1\nSetClipWindow 0 0 639 399\nEllipse 320 200 150 90 1\nGetColor\n";
+    auto run = [&](const std::string& extra, const std::string& name) {
+        std::string command = std::string("'") + NCR640_TOOL + "' run '" + dir + "/s.calls' --banks '" + dir + "/" +
+                              name + ".banks'" + extra + " >'" + dir + "/" + name + ".out' 2>/dev/null";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run("", "native"), 0);
+    ASSERT_EQ(run(std::string(" --image '") + NCR640_IMAGE_FILE + "'", "image"), 0);
+    EXPECT_EQ(readFile(dir + "/image.banks"), readFile(dir + "/native.banks"));
+    EXPECT_EQ(readFile(dir + "/image.out"), readFile(dir + "/native.out"));
+    EXPECT_EQ(run(" --image '" + dir + "/missing.drv'", "missing"), 2);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+#endif
+
+#if defined(NCR640_HAVE_UNICORN)
+// The emulator does not enforce segment limits, so the backend watches for
+// writes no call may make: a pointer into the interrupt vectors is caught.
+TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {
+    NEED_EMULATOR();
+    auto h = makeHost(Backend::Image);
+    h->link(kMagicQuiet);
+    EXPECT_THROW(h->call(6, {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}), std::runtime_error);
+}
+
+// Instructions executed per call for a few typical operations.
+TEST(RealmodeImage, InstructionsPerCall) {
+    NEED_EMULATOR();
+    auto cpu = std::make_shared<host::UnicornCpu>();
+    host::Host h(imageFile(), cpu);
+    h.link(kMagicQuiet);
+    std::ostringstream ignored;
+    host::runScript(h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), ignored);
+    const char* const calls[] = {
+        "GetColor", "SetColor 4", "MoveTo 10 10", "Line 0 0 639 399", "Line 0 200 639 200",
+        "DashedLine 0 0 639 399", "FillRect 100 100 107 107", "FillRect 0 0 639 399",
+        "Ellipse 320 200 100 100 0", "Ellipse 320 200 100 60 1", "WideLine 10 10 600 300 9 1",
+        "TextAt 40 \"Hello, world\" 100 100", "StrokeStringAt \"AAAA\" 100 200 2", "DrawCursor 1 320 200",
+        "SaveRect 0 0 255 127",
+    };
+    cpu->countInstructions(true);
+    for (const char* call : calls) {
+        host::runScript(h, host::parseScript(call, "count"), ignored);
+        uint64_t n = cpu->lastInstructions();
+        EXPECT_GT(n, 20u) << call;  // the entry path alone is more
+        std::printf("%-40s %10llu\n", call, static_cast<unsigned long long>(n));
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace ncr::test

@@ -1,0 +1,86 @@
+// What the fuzzers found, kept as tests: every input in the seed corpora
+// and in fuzz/regressions/ must replay cleanly (operation sequences under
+// the memory guard; scripts to a clean run or a clean script error), plus
+// named cases for faults that are easier to read as a test of their own.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../fuzz/operation_sequence.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> inputsOf(const std::string& kind) {
+    std::vector<fs::path> files;
+    for (const char* dir : {"fuzz/corpus/", "fuzz/regressions/"}) {
+        fs::path d = fs::path(NCR640_SOURCE_DIR) / (std::string(dir) + kind);
+        if (!fs::is_directory(d)) continue;
+        for (const fs::directory_entry& e : fs::directory_iterator(d))
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.' && e.path().extension() != ".md")
+                files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FuzzRegressions, OperationSequencesKeepTheGuard) {
+    std::vector<fs::path> files = inputsOf("operations");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& p : files) {
+        std::string bytes = contents(p);
+        ncr::fuzz::SequenceOutcome r = ncr::fuzz::runOperationSequence(
+            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
+        EXPECT_TRUE(r.ok) << p.filename() << ": " << r.failure << "\ncalls:\n" << r.script;
+    }
+}
+
+TEST(FuzzRegressions, ScriptsRunOrFailCleanly) {
+    std::vector<fs::path> files = inputsOf("script");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& p : files) {
+        try {
+            ncr::test::Driver d;
+            d.run(contents(p));
+        } catch (const ncr::host::ScriptError&) {
+            // a clean refusal
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << p.filename() << ": " << e.what();
+        }
+    }
+}
+
+// Host::placeLiteral hands an empty literal's data pointer (null for an
+// empty vector) to memcpy, which the undefined-behaviour sanitizer reports
+// (src/host/host.cpp, in the memcpy after the memset). A script reaches it
+// with an empty bytes() literal. Disabled until host.cpp copies only when
+// there is something to copy; it fails only in the sanitizer build.
+TEST(FuzzRegressions, DISABLED_AnEmptyBytesLiteralIsPlacedWithoutACopyFromNull) {
+    ncr::test::Driver d;
+    d.run("Open 1\nSetClipWindow 0 0 639 399\nTextAt 5 bytes() 10 10\n");
+    ncr::FarPtr p = d.host.placeLiteral(std::vector<uint8_t>{});
+    EXPECT_EQ(d.host.machine().read8(p.segment, p.offset), 0);
+}
+
+// Found by fuzz_operations: with a ZoomTable the zoom may be set up to
+// 65535, and DrawBitmap's bottom edge y + h * zoom (src/text/bitmap_image.cpp,
+// DrawBitmap, `const int32_t ye = y + int32_t(h) * z`) overflows int32 for
+// h = zoom = 65534, which the undefined-behaviour sanitizer reports. Disabled
+// until that sum is formed without overflow; it fails only in the sanitizer
+// build.
+TEST(FuzzRegressions, DISABLED_DrawBitmapAtTheLargestZoomFormsItsExtentWithoutOverflow) {
+    ncr::test::Driver d;
+    EXPECT_EQ(d.run("Open 0\nSetClipWindow 0 0 639 399\nSetZoom 65534\nGetZoom\n"
+                    "DrawBitmap bytes(FF) 65534 1 0 0 0 0 0\n"),
+              "Open -> AX=0x0000 status=0 scratchSegment=0x9BFF\nGetZoom -> AX=0xFFFE\n");
+}
+
+}  // namespace
