@@ -58,12 +58,9 @@ TEST(FuzzRegressions, ScriptsRunOrFailCleanly) {
     }
 }
 
-// Host::placeLiteral hands an empty literal's data pointer (null for an
-// empty vector) to memcpy, which the undefined-behaviour sanitizer reports
-// (src/host/host.cpp, in the memcpy after the memset). A script reaches it
-// with an empty bytes() literal. Disabled until host.cpp copies only when
-// there is something to copy; it fails only in the sanitizer build.
-TEST(FuzzRegressions, DISABLED_AnEmptyBytesLiteralIsPlacedWithoutACopyFromNull) {
+// An empty literal (a script's bytes()) has no data to copy: placing it must
+// not hand a null pointer to memcpy. Only the sanitizer build sees the fault.
+TEST(FuzzRegressions, AnEmptyBytesLiteralIsPlacedWithoutACopyFromNull) {
     ncr::test::Driver d;
     d.run("Open 1\nSetClipWindow 0 0 639 399\nTextAt 5 bytes() 10 10\n");
     ncr::FarPtr p = d.host.placeLiteral(std::vector<uint8_t>{});
@@ -71,16 +68,16 @@ TEST(FuzzRegressions, DISABLED_AnEmptyBytesLiteralIsPlacedWithoutACopyFromNull) 
 }
 
 // Found by fuzz_operations: with a ZoomTable the zoom may be set up to
-// 65535, and DrawBitmap's bottom edge y + h * zoom (src/text/bitmap_image.cpp,
-// DrawBitmap, `const int32_t ye = y + int32_t(h) * z`) overflows int32 for
-// h = zoom = 65534, which the undefined-behaviour sanitizer reports. Disabled
-// until that sum is formed without overflow; it fails only in the sanitizer
-// build.
-TEST(FuzzRegressions, DISABLED_DrawBitmapAtTheLargestZoomFormsItsExtentWithoutOverflow) {
+// 65535, and DrawBitmap's bottom edge y + h * zoom passes 32 bits for
+// h = zoom = 65534. Only the sanitizer build sees the overflow.
+TEST(FuzzRegressions, DrawBitmapAtTheLargestZoomFormsItsExtentWithoutOverflow) {
     ncr::test::Driver d;
-    EXPECT_EQ(d.run("Open 0\nSetClipWindow 0 0 639 399\nSetZoom 65534\nGetZoom\n"
-                    "DrawBitmap bytes(FF) 65534 1 0 0 0 0 0\n"),
-              "Open -> AX=0x0000 status=0 scratchSegment=0x9BFF\nGetZoom -> AX=0xFFFE\n");
+    std::string out = d.run("Open 0\nSetClipWindow 0 0 639 399\nSetZoom 65534\nGetZoom\n"
+                            "DrawBitmap bytes(FF) 65534 1 0 0 0 0 0\n");
+    EXPECT_NE(out.find("GetZoom -> AX=0xFFFE\n"), std::string::npos) << out;
+    // Its one byte overhangs the window's right edge (each pixel is 65534
+    // host units wide), and overhanging bytes are left out whole: nothing is drawn.
+    EXPECT_EQ(d.litPixels(), 0);
 }
 
 }  // namespace

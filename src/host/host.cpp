@@ -60,7 +60,7 @@ FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {
     uint8_t* area = machine_.data() + uint32_t(literalSegment_) * 16;
     // Zero what the last literal left, so everything after this one reads 0.
     std::memset(area, 0, literalUsed_);
-    std::memcpy(area, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(area, bytes.data(), bytes.size());
     literalUsed_ = uint32_t(bytes.size());
     return FarPtr{0, literalSegment_};
 }

@@ -25,6 +25,19 @@ int32_t OverhangPixels(int32_t v) {
     return z == 1 ? v : int32_t((uint32_t(v) + z - 1) / z);
 }
 
+// The bottom overhang in device pixels, ceil((y + h * zoom - 1 - clipY2) / zoom)
+// or 0, formed without y + h * zoom: at the largest zoom that sum passes 32 bits.
+int32_t BottomOverhang(int32_t y, uint16_t h) {
+    const uint32_t z = state.zoom;
+    const uint32_t hz = uint32_t(h) * z;
+    const int32_t base = y - 1 - state.clipY2;
+    uint32_t v;
+    if (base >= 0) v = hz + uint32_t(base);
+    else if (hz > uint32_t(-base)) v = hz - uint32_t(-base);
+    else return 0;
+    return int32_t((v - 1) / z + 1);
+}
+
 // Host offset to device offset, truncating toward zero.
 int32_t MapOffset(int32_t v) {
     int32_t z = state.zoom;
@@ -142,10 +155,10 @@ void DrawBitmap(FarPtr image, uint16_t h, uint16_t w, int16_t dx, int16_t dy, ui
     const int32_t z = state.zoom;
     const int32_t x = state.penX, y = state.penY;
     const int32_t xe = x + 8 * int32_t(w) * z;
-    const int32_t ye = y + int32_t(h) * z;
-    if (x > state.clipX2 || y > state.clipY2 || xe < state.clipX1 || ye < state.clipY1) return;
+    const bool endsAbove = y < state.clipY1 && uint32_t(h) * uint32_t(z) < uint32_t(state.clipY1 - y);
+    if (x > state.clipX2 || y > state.clipY2 || xe < state.clipX1 || endsAbove) return;
 
-    const int32_t bottom = OverhangPixels(ye - 1 - state.clipY2);
+    const int32_t bottom = BottomOverhang(y, h);
     const int32_t top = OverhangPixels(state.clipY1 - y);
     const int32_t right = OverhangPixels(xe - 1 - state.clipX2);
     const int32_t left = OverhangPixels(state.clipX1 - x);
