@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
+#include "platform/native/memory_guard.h"
 #include "state/driver_state.h"
 
 namespace ncr::test {
@@ -63,6 +64,20 @@ public:
     }
 
     std::vector<uint8_t> banks() { return host.machine().banks(); }
+
+    // Replays script lines that may write only the visible frame buffer, the
+    // host stack the calls push on and, when edgeList is set, the EdgeList's
+    // at most 1600 bytes at the start of the ScratchBuffer; returns the
+    // guard's account of everything else that changed.
+    pc::GuardReport runWritingOnlyTheScreen(std::string_view script, bool edgeList = false) {
+        pc::MemoryGuard guard(host.machine());
+        guard.allowBanks(pc::MemoryGuard::kVisibleBankBytes);
+        guard.allow(host.dataSegment(), 0xFF00, 0x100, "host stack");
+        if (edgeList && deviceInfo.scratchBuffer.segment != 0)
+            guard.allow(deviceInfo.scratchBuffer.segment, 0, 1600, "EdgeList");
+        run(script);
+        return guard.check();
+    }
 
     host::Host host;
 };

@@ -223,17 +223,9 @@ TEST(Ellipse, HugeShapesWriteOnlyTheFrameBuffer) {
     };
     for (const char* script : scripts) {
         Driver d;
-        d.run("Open 50\nSetZoom 50\nSetZoom 1\n");  // the table is built before the snapshot
-        const uint8_t* memory = d.host.machine().data();
-        std::vector<uint8_t> before(memory, memory + ncr::pc::kMemorySize);
-        uint32_t stackLow = uint32_t(d.host.dataSegment()) * 16 + 0xFF00;
-        d.run(script);
-        for (uint32_t a = 0; a < ncr::pc::kMemorySize; ++a) {
-            bool banks = (a >= 0xA8000 && a < 0xB0000) || (a >= 0xB8000 && a < 0xC0000);
-            bool stack = a >= stackLow && a < stackLow + 0x100;
-            if (banks || stack) continue;
-            ASSERT_EQ(memory[a], before[a]) << script << "address " << std::hex << a;
-        }
+        d.run("Open 50\nSetZoom 50\nSetZoom 1\n");  // the table is built before the guard starts
+        auto report = d.runWritingOnlyTheScreen(script);
+        EXPECT_TRUE(report.ok()) << script << report.describe();
     }
 }
 

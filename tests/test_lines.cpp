@@ -1,8 +1,6 @@
 // Device lines and clipped host lines: pixel sets, dash patterns, clipping
 // arithmetic, and the guarantee that nothing lands outside the window or
 // the frame buffer.
-#include <cstring>
-
 #include "support.h"
 
 using ncr::test::Driver;
@@ -140,19 +138,6 @@ TEST(Lines, InvertedWindowDrawsNothing) {
     EXPECT_EQ(d.litPixels(), 0);
 }
 
-// Everything outside the frame buffer, but for the host stack the far call
-// uses, must be as it was.
-void expectOnlyTheFrameBufferChanged(Driver& d, const std::vector<uint8_t>& before) {
-    const uint8_t* after = d.host.machine().data();
-    uint32_t stackLow = uint32_t(d.host.dataSegment()) * 16 + 0xFF00;
-    uint32_t stackHigh = uint32_t(d.host.dataSegment()) * 16 + 0x10000;
-    for (uint32_t a = 0; a < ncr::pc::kMemorySize; ++a) {
-        bool banks = a >= 0xA8000 && a < 0xB0000 ? true : a >= 0xB8000 && a < 0xC0000;
-        if (banks || (a >= stackLow && a < stackHigh)) continue;
-        ASSERT_EQ(after[a], before[a]) << "address " << std::hex << a;
-    }
-}
-
 // Windows that map off the screen, and segments whose ends lie more than
 // 32767 apart, never write outside the frame buffer or the window's image.
 TEST(Lines, OutOfContractCallsStayInsideTheFrameBuffer) {
@@ -166,10 +151,9 @@ TEST(Lines, OutOfContractCallsStayInsideTheFrameBuffer) {
     };
     for (const char* script : scripts) {
         Driver d;
-        d.run("Open 2\nSetZoom 2\nSetZoom 1\n");  // the table is built before the snapshot
-        std::vector<uint8_t> before(d.host.machine().data(), d.host.machine().data() + ncr::pc::kMemorySize);
-        d.run(script);
-        expectOnlyTheFrameBufferChanged(d, before);
+        d.run("Open 2\nSetZoom 2\nSetZoom 1\n");  // the table is built before the guard starts
+        auto report = d.runWritingOnlyTheScreen(script);
+        EXPECT_TRUE(report.ok()) << script << report.describe();
     }
 }
 
@@ -179,8 +163,9 @@ TEST(Lines, FarApartEndsDrawOnlyInsideTheWindow) {
           "Line -32768 -32000 32767 32000\nLine 32767 -32768 -32768 32767\nDashedLine -32768 150 32767 160\n"
           "Line -30000 32767 32767 -32768\n");
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x)
+        for (int x = 0; x < 640; ++x) {
             if (d.pixel(x, y)) ASSERT_TRUE(x >= 100 && x <= 199 && y >= 100 && y <= 199) << x << "," << y;
+        }
 }
 
 }  // namespace

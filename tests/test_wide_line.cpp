@@ -235,20 +235,10 @@ TEST(WideLine, ScanFillWritesOnlyTheFrameBufferAndTheEdgeList) {
             d.run(std::string(script) + "SetClipWindow 0 0 639 399\n");
             script = "WideLine 10 10 600 390 51 1\nWideLine 10 390 600 10 5 1\n";
         }
-        const uint8_t* memory = d.host.machine().data();
-        std::vector<uint8_t> before(memory, memory + ncr::pc::kMemorySize);
-        uint32_t edgeList = uint32_t(ncr::deviceInfo.scratchBuffer.segment) * 16;
-        uint32_t stackLow = uint32_t(d.host.dataSegment()) * 16 + 0xFF00;
-        d.run(script);
+        auto report = d.runWritingOnlyTheScreen(script, true);
+        EXPECT_TRUE(report.ok()) << script << report.describe();
         if (released) {
             EXPECT_EQ(d.litPixels(), 0);
-        }
-        for (uint32_t a = 0; a < ncr::pc::kMemorySize; ++a) {
-            bool banks = (a >= 0xA8000 && a < 0xB0000) || (a >= 0xB8000 && a < 0xC0000);
-            bool list = edgeList != 0 && a >= edgeList && a < edgeList + 1600;
-            bool stack = a >= stackLow && a < stackLow + 0x100;
-            if (banks || list || stack) continue;
-            ASSERT_EQ(memory[a], before[a]) << script << "address " << std::hex << a;
         }
     }
 }
