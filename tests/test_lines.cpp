@@ -164,7 +164,9 @@ TEST(Lines, FarApartEndsDrawOnlyInsideTheWindow) {
           "Line -30000 32767 32767 -32768\n");
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
-            if (d.pixel(x, y)) ASSERT_TRUE(x >= 100 && x <= 199 && y >= 100 && y <= 199) << x << "," << y;
+            if (d.pixel(x, y)) {
+                ASSERT_TRUE(x >= 100 && x <= 199 && y >= 100 && y <= 199) << x << "," << y;
+            }
         }
 }
 
