@@ -73,6 +73,7 @@ struct Entry<F> {
 template <auto F, int Bytes>
 constexpr OperationSlot Served() {
     static_assert(Entry<F>::kWords * 2 == Bytes, "a slot removes exactly its argument bytes");
+    static_assert(Bytes <= 18, "the ten far-return stubs discard at most 18 bytes");
     return OperationSlot{&Entry<F>::Call, uint8_t(Bytes)};
 }
 

@@ -48,10 +48,10 @@ void trap(pc::Machine& m, uint8_t id) {
     if (id == pc::kTrapLinkEntry) slot = &LinkEntrySlot;
     else if (id < kSlotCount && OperationTable[id].routine) slot = &OperationTable[id];
     if (!slot) throw NotAvailable("the driver does not serve this operation");
-    uint16_t words[16] = {};
+    uint16_t words[9];  // 18 argument bytes at most
     for (int i = 0; i < slot->argumentBytes / 2; ++i)
         words[i] = peek16(m, m.regs.ss, uint16_t(m.regs.sp + 4 + 2 * i));
-    m.attach();
+    if (pc::Machine::attached() != &m) m.attach();
     uint32_t result = slot->routine(words);
     m.regs.ax = uint16_t(result);
     m.regs.dx = uint16_t(result >> 16);

@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -76,19 +77,22 @@ CallResult Host::call(int slot, std::initializer_list<Arg> args) {
 CallResult Host::call(int slot, std::span<const Arg> args) {
     if (!linked_) throw std::runtime_error("host: the driver is not linked");
     if (slot < 0 || slot >= kSlotCount) throw std::runtime_error("host: no slot " + std::to_string(slot));
-    std::vector<uint16_t> words;
+    // No slot takes more than 18 bytes; a longer list is the caller's mistake.
+    std::array<uint16_t, 16> words;
+    size_t count = 0;
     for (const Arg& a : args) {
+        if (count + 2 > words.size()) throw std::runtime_error("host: too many arguments for slot " + std::to_string(slot));
         if (const FarPtr* p = std::get_if<FarPtr>(&a)) {
-            words.push_back(p->segment);
-            words.push_back(p->offset);
+            words[count++] = p->segment;
+            words[count++] = p->offset;
         } else {
-            words.push_back(std::get<uint16_t>(a));
+            words[count++] = std::get<uint16_t>(a);
         }
     }
     pc::Registers before = machine_.regs;
     machine_.attach();
     try {
-        return farCallOn(table_.segment, tableWord(slot), words);
+        return farCallOn(table_.segment, tableWord(slot), std::span<const uint16_t>(words.data(), count));
     } catch (const NotAvailable&) {
         machine_.regs = before;
         throw NotAvailable("slot " + std::to_string(slot) + " is not served by this driver");
