@@ -8,7 +8,7 @@
 namespace ncr {
 
 uint16_t LinkEntry(FarPtr record) {
-    auto field = [&](uint16_t offset) { return FarPtr{uint16_t(record.offset + offset), record.segment}; };
+    auto field = [&](uint16_t offset) { return FarOffset(record, offset); };
     uint16_t magic = platform::farRead16(field(kLinkMagic));
     if (magic == kMagicQuiet || magic == kMagicLoud)
         platform::farWrite16(field(kLinkColorCount), uint16_t(deviceInfo.colorCount));

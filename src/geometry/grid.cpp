@@ -71,14 +71,14 @@ void DrawGrid(uint16_t spacing) { DrawGridOffset(spacing, 0, 0); }
 void DrawDotList(int16_t count, FarPtr list) {
     int16_t penX = state.penX, penY = state.penY;
     state.penX = int16_t(platform::farRead16(list));
-    state.penY = int16_t(platform::farRead16(FarPtr{uint16_t(list.offset + 2), list.segment}));
+    state.penY = int16_t(platform::farRead16(FarOffset(list, 2)));
     PlotPenOffset(0, 0);
     // Entries are offsets from the start point; (0, 0) ends the list.
     FarPtr entry = list;
     for (int16_t k = 1; k < count; ++k) {
         entry.offset = uint16_t(entry.offset + 4);
         int16_t dx = int16_t(platform::farRead16(entry));
-        int16_t dy = int16_t(platform::farRead16(FarPtr{uint16_t(entry.offset + 2), entry.segment}));
+        int16_t dy = int16_t(platform::farRead16(FarOffset(entry, 2)));
         if (dx == 0 && dy == 0) break;
         PlotPenOffset(dx, dy);
     }

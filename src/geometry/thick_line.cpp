@@ -25,8 +25,6 @@ constexpr ThickOffsets ThickLineOffsets[8] = {
     {0, -2, 2, 0, -2, 0, 0, 2},
 };
 
-inline int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
-
 }  // namespace
 
 void ThickLineBy(int16_t dx, int16_t dy) {

@@ -11,10 +11,6 @@
 namespace ncr {
 namespace {
 
-inline int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
-inline int32_t Min32(int32_t a, int32_t b) { return a < b ? a : b; }
-inline int32_t Max32(int32_t a, int32_t b) { return a > b ? a : b; }
-
 // Holds a value computed in 32 bits inside the 16-bit range.
 inline int16_t Saturate16(int32_t v) {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
@@ -24,7 +20,7 @@ inline uint16_t ZoomFactor() { return state.zoom == 0 ? 1 : state.zoom; }
 
 inline FarPtr EntryAddress(int32_t k) {
     FarPtr base = deviceInfo.scratchBuffer;
-    return FarPtr{uint16_t(base.offset + uint16_t(k << 2)), base.segment};
+    return FarOffset(base, uint16_t(k << 2));
 }
 
 // q(d) of the offset vector: w * d / s rounded to nearest (halves up), then
@@ -119,7 +115,7 @@ bool ClearEdgeList(const EdgeList& list) {
     FarPtr p = EntryAddress(0);
     for (int16_t k = 0; k < list.count; ++k) {
         platform::farWrite16(p, emptyMin);
-        platform::farWrite16(FarPtr{uint16_t(p.offset + 2), p.segment}, emptyMax);
+        platform::farWrite16(FarOffset(p, 2), emptyMax);
         p.offset = uint16_t(p.offset + 4);
     }
     return true;
@@ -139,7 +135,7 @@ void AddEdgePoint(const EdgeList& list, int16_t x, int16_t y) {
 EdgeSpan ReadEdgeEntry(int16_t k) {
     FarPtr p = EntryAddress(k);
     return EdgeSpan{int16_t(platform::farRead16(p)),
-                    int16_t(platform::farRead16(FarPtr{uint16_t(p.offset + 2), p.segment}))};
+                    int16_t(platform::farRead16(FarOffset(p, 2)))};
 }
 
 void TraceEdge(const EdgeList& list, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {

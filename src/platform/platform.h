@@ -14,6 +14,11 @@ struct FarPtr {
     uint16_t segment;
 };
 
+// p moved by `bytes` inside its segment: the offset wraps as in real mode.
+constexpr FarPtr FarOffset(FarPtr p, uint16_t bytes) {
+    return FarPtr{uint16_t(p.offset + bytes), p.segment};
+}
+
 constexpr bool operator==(FarPtr a, FarPtr b) {
     return a.offset == b.offset && a.segment == b.segment;
 }

@@ -9,8 +9,6 @@
 namespace ncr {
 namespace {
 
-inline int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
-
 // Combines bits into the byte that holds pixel (x, y).
 template <class Op>
 inline void PutByte(int16_t x, int16_t y, uint8_t bits) {

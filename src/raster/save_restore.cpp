@@ -82,8 +82,8 @@ void ReadRows(uint16_t y, uint16_t count, FarPtr record) {
     if (!HaveScratch() || count == 0 || y > uint16_t(deviceInfo.maxY)) return;
     if (uint32_t(count) * kReadRowBytes > kScratchBytes) return;
     platform::farWrite16(record, deviceInfo.scratchBuffer.offset);
-    platform::farWrite16(FarPtr{uint16_t(record.offset + 2), record.segment}, deviceInfo.scratchBuffer.segment);
-    platform::farWrite16(FarPtr{uint16_t(record.offset + 4), record.segment}, kReadRowBytes);
+    platform::farWrite16(FarOffset(record, 2), deviceInfo.scratchBuffer.segment);
+    platform::farWrite16(FarOffset(record, 4), kReadRowBytes);
     uint16_t onScreen = uint16_t(deviceInfo.maxY + 1 - y);
     uint16_t converted = count < onScreen ? count : onScreen;
     FarPtr dest = deviceInfo.scratchBuffer;

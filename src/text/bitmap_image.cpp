@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t kScratchHalfBytes = 0x2000;
 constexpr uint32_t kTurnAreaLimit = 65527;  // (A + 9)(C + 9): the clear stays in the lower half
 
-inline FarPtr At(FarPtr p, uint16_t offset) { return FarPtr{uint16_t(p.offset + offset), p.segment}; }
-
 // ceil(v / zoom) for a host overhang v, 0 when v is 0 or less. The quotient
 // equals ZoomTable[v + z - 1] but needs no entry beyond the table's range.
 int32_t OverhangPixels(int32_t v) {
@@ -47,7 +45,7 @@ int32_t MapOffset(int32_t v) {
 
 // Sets bit `mask` of the byte at `offset` from `p`.
 inline void SetBit(FarPtr p, uint16_t offset, uint8_t mask) {
-    FarPtr q = At(p, offset);
+    FarPtr q = FarOffset(p, offset);
     platform::farWrite8(q, uint8_t(platform::farRead8(q) | mask));
 }
 
@@ -75,7 +73,7 @@ void TurnInto(FarPtr src, FarPtr dst, uint16_t a, uint16_t c, uint16_t s) {
             dstMask = uint8_t(0x80 >> (a & 7));
         }
         for (uint32_t x = 0; x <= a; ++x) {
-            if (platform::farRead8(At(src, srcByte)) & srcMask) SetBit(dst, dstOffset, dstMask);
+            if (platform::farRead8(FarOffset(src, srcByte)) & srcMask) SetBit(dst, dstOffset, dstMask);
             srcMask = uint8_t(srcMask >> 1);
             if (srcMask == 0) {
                 srcMask = 0x80;
@@ -108,8 +106,8 @@ FarPtr TransformBitmap(FarPtr image, uint16_t a, uint16_t c, uint8_t o) {
         uint16_t from = uint16_t(c * s), to = 0;
         for (uint32_t row = 0; row <= c; ++row) {
             for (uint16_t k = 0; k < s; ++k)
-                platform::farWrite8(At(upper, uint16_t(to + k)),
-                                    platform::farRead8(At(image, uint16_t(from + k))));
+                platform::farWrite8(FarOffset(upper, uint16_t(to + k)),
+                                    platform::farRead8(FarOffset(image, uint16_t(from + k))));
             from = uint16_t(from - s);
             to = uint16_t(to + s);
         }
@@ -122,7 +120,7 @@ FarPtr TransformBitmap(FarPtr image, uint16_t a, uint16_t c, uint8_t o) {
     FarPtr dst = deviceInfo.scratchBuffer;
     uint16_t area = uint16_t(uint16_t(a + 9) * uint16_t(c + 9));
     uint16_t words = uint16_t(((((area >> 3) + 1) >> 1) + 1));
-    for (uint16_t i = 0; i < words; ++i) platform::farWrite16(At(dst, uint16_t(2 * i)), 0);
+    for (uint16_t i = 0; i < words; ++i) platform::farWrite16(FarOffset(dst, uint16_t(2 * i)), 0);
     if (o == 1) TurnInto<1>(src, dst, a, c, s);
     else if (o == 3) TurnInto<3>(src, dst, a, c, s);
     else TurnInto<2>(src, dst, a, c, s);
@@ -169,7 +167,7 @@ void DrawBitmap(FarPtr image, uint16_t h, uint16_t w, int16_t dx, int16_t dy, ui
         int32_t rows = int32_t(h) - bottom - top;
         if (rows <= 0) return;
         if (code != 0) image = TransformBitmap(image, a, c, code);
-        BlitMonoBitmap(At(image, uint16_t(w * uint16_t(top))), uint16_t(rows), uint8_t(w), deviceX,
+        BlitMonoBitmap(FarOffset(image, uint16_t(w * uint16_t(top))), uint16_t(rows), uint8_t(w), deviceX,
                        deviceY);
         return;
     }
@@ -181,12 +179,12 @@ void DrawBitmap(FarPtr image, uint16_t h, uint16_t w, int16_t dx, int16_t dy, ui
     rows -= top;
     if (rows <= 0) return;
     if (code != 0) image = TransformBitmap(image, a, c, code);
-    FarPtr row = At(image, uint16_t(uint16_t(lb) + w * uint16_t(top)));
+    FarPtr row = FarOffset(image, uint16_t(uint16_t(lb) + w * uint16_t(top)));
     const int16_t rowX = int16_t(deviceX + 8 * lb);
     for (int32_t r = 0; r < rows; ++r) {
         BlitMonoBitmap(row, 1, uint8_t(n), rowX, deviceY);
         deviceY = int16_t(deviceY + 1);
-        row = At(row, w);
+        row = FarOffset(row, w);
     }
 }
 

@@ -71,7 +71,7 @@ void CopyTextToBuffer(int16_t limit, FarPtr text) {
     uint16_t m = limit < 0 ? 0 : limit >= 254 ? 255 : uint16_t(limit + 1);
     uint16_t k = 0;
     while (k < m) {
-        uint8_t c = platform::farRead8(FarPtr{uint16_t(text.offset + k), text.segment});
+        uint8_t c = platform::farRead8(FarOffset(text, uint16_t(k)));
         if (c == 0) break;
         TextBuffer[k + 1] = c;
         ++k;

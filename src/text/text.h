@@ -18,7 +18,7 @@ extern constinit uint8_t TextBuffer[kTextBufferBytes];
 struct FarText {
     FarPtr p;
     uint8_t at(uint16_t i) const {
-        return platform::farRead8(FarPtr{uint16_t(p.offset + i), p.segment});
+        return platform::farRead8(FarOffset(p, uint16_t(i)));
     }
 };
 struct BufferText {

@@ -87,11 +87,11 @@ inline void videoXorRun8(uint16_t segment, uint16_t offset, uint8_t value, uint1
 inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }
 inline void farWrite8(FarPtr p, uint8_t value) { memory[linear(p.segment, p.offset)] = value; }
 inline uint16_t farRead16(FarPtr p) {
-    return uint16_t(farRead8(p) | (farRead8(FarPtr{uint16_t(p.offset + 1), p.segment}) << 8));
+    return uint16_t(farRead8(p) | (farRead8(FarOffset(p, 1)) << 8));
 }
 inline void farWrite16(FarPtr p, uint16_t value) {
     farWrite8(p, uint8_t(value));
-    farWrite8(FarPtr{uint16_t(p.offset + 1), p.segment}, uint8_t(value >> 8));
+    farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
 }
 
 // DOS int 21h.

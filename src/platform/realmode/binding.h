@@ -92,12 +92,12 @@ inline void farWrite8(FarPtr p, uint8_t value) {
 }
 inline uint16_t farRead16(FarPtr p) {
     uint8_t low = farRead8(p);
-    uint8_t high = farRead8(FarPtr{uint16_t(p.offset + 1), p.segment});
+    uint8_t high = farRead8(FarOffset(p, 1));
     return uint16_t(low | high << 8);
 }
 inline void farWrite16(FarPtr p, uint16_t value) {
     farWrite8(p, uint8_t(value));
-    farWrite8(FarPtr{uint16_t(p.offset + 1), p.segment}, uint8_t(value >> 8));
+    farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
 }
 
 // DOS int 21h. ES is given back in the same statement that changes it.
