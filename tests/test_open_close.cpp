@@ -9,16 +9,21 @@ using ncr::test::Driver;
 
 namespace {
 
-std::vector<std::string> graphicsModeSequence() {
-    std::vector<std::string> s = {"int10 0F -> 03 00", "out 3D8 43"};
-    const int crtc[12] = {0x69, 0x50, 0x58, 0x0A, 0x6B, 0x00, 0x64, 0x64, 0x00, 0x03, 0x00, 0x00};
-    char buffer[16];
-    for (int r = 0; r < 12; ++r) {
-        std::snprintf(buffer, sizeof buffer, "out 3D4 %02X", r);
+// Index and data writes for CRT controller registers 0, 1, ... in turn.
+void appendCrtcWrites(std::vector<std::string>& s, std::initializer_list<int> values) {
+    char buffer[24];
+    int r = 0;
+    for (int v : values) {
+        std::snprintf(buffer, sizeof buffer, "out 3D4 %02X", r++);
         s.push_back(buffer);
-        std::snprintf(buffer, sizeof buffer, "out 3D5 %02X", crtc[r]);
+        std::snprintf(buffer, sizeof buffer, "out 3D5 %02X", v);
         s.push_back(buffer);
     }
+}
+
+std::vector<std::string> graphicsModeSequence() {
+    std::vector<std::string> s = {"int10 0F -> 03 00", "out 3D8 43"};
+    appendCrtcWrites(s, {0x69, 0x50, 0x58, 0x0A, 0x6B, 0x00, 0x64, 0x64, 0x00, 0x03, 0x00, 0x00});
     s.push_back("out 3D8 4B");
     s.push_back("out 3D9 00");
     return s;
@@ -29,13 +34,7 @@ std::vector<std::string> textModeSequence(uint8_t mode, uint8_t page) {
     char buffer[24];
     if (mode != 7) {
         s.push_back("out 3D8 01");
-        const int crtc[13] = {0x69, 0x50, 0x58, 0x0A, 0x1A, 0x00, 0x19, 0x19, 0x00, 0x0F, 0x0B, 0x0C, 0x00};
-        for (int r = 0; r < 13; ++r) {
-            std::snprintf(buffer, sizeof buffer, "out 3D4 %02X", r);
-            s.push_back(buffer);
-            std::snprintf(buffer, sizeof buffer, "out 3D5 %02X", crtc[r]);
-            s.push_back(buffer);
-        }
+        appendCrtcWrites(s, {0x69, 0x50, 0x58, 0x0A, 0x1A, 0x00, 0x19, 0x19, 0x00, 0x0F, 0x0B, 0x0C, 0x00});
         s.push_back("out 3D8 29");
         s.push_back("out 3D9 00");
     }
