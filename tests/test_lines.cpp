@@ -1,6 +1,12 @@
 // Device lines and clipped host lines: pixel sets, dash patterns, clipping
 // arithmetic, and the guarantee that nothing lands outside the window or
 // the frame buffer.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "support.h"
 
 using ncr::test::Driver;
@@ -168,6 +174,70 @@ TEST(Lines, FarApartEndsDrawOnlyInsideTheWindow) {
                 ASSERT_TRUE(x >= 100 && x <= 199 && y >= 100 && y <= 199) << x << "," << y;
             }
         }
+}
+
+
+// The device loops draw lines in runs, halves and gathered bytes; whatever
+// the path, the pixels must be those of the plain one-pixel-a-step loop: from
+// the left end (x-major) or the upper end (y-major), the minor coordinate
+// stepping only when the decision is above 0, dashes counted from that end.
+std::vector<std::pair<int, int>> ReferenceLine(int x1, int y1, int x2, int y2, bool dashed) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    bool xMajor = dx >= dy;
+    if (xMajor ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int minorStep = xMajor ? (y1 <= y2 ? 1 : -1) : (x1 <= x2 ? 1 : -1);
+    int d = 2 * minor - major, x = x1, y = y1;
+    std::vector<std::pair<int, int>> pixels;
+    for (int i = 0; i <= major; ++i) {
+        if (!dashed || (i & 3) < 2) pixels.push_back({x, y});
+        int& along = xMajor ? x : y;
+        int& across = xMajor ? y : x;
+        ++along;
+        if (d > 0) {
+            across += minorStep;
+            d += 2 * minor - 2 * major;
+        } else {
+            d += 2 * minor;
+        }
+    }
+    return pixels;
+}
+
+TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
+    Driver d;
+    d.run(std::string(kFullScreen) + "SetXorMode\n");
+    std::vector<uint8_t> expected = d.banks();
+    std::mt19937 random(640400);
+    auto coordinate = [&](int n) { return int(random() % unsigned(n)); };
+    for (int i = 0; i < 4000; ++i) {
+        int x1 = coordinate(640), y1 = coordinate(400), x2, y2;
+        switch (i % 4) {
+        case 0:  // anywhere
+            x2 = coordinate(640), y2 = coordinate(400);
+            break;
+        case 1:  // short
+            x2 = std::clamp(x1 + coordinate(33) - 16, 0, 639), y2 = std::clamp(y1 + coordinate(33) - 16, 0, 399);
+            break;
+        case 2:  // nearly horizontal
+            x2 = coordinate(640), y2 = std::clamp(y1 + coordinate(9) - 4, 0, 399);
+            break;
+        default:  // nearly vertical
+            x2 = std::clamp(x1 + coordinate(9) - 4, 0, 639), y2 = coordinate(400);
+            break;
+        }
+        bool dashed = i % 5 == 4;
+        d.call(dashed ? "DashedLine" : "Line", {uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2)});
+        for (auto [x, y] : ReferenceLine(x1, y1, x2, y2, dashed))
+            expected[(y & 3) * 16384 + (y >> 2) * 160 + (x >> 2)] ^= uint8_t(0xC0 >> (2 * (x & 3)));
+        if (i % 50 == 49 || i < 50) {
+            ASSERT_EQ(d.banks(), expected) << "after line " << i << ": " << (dashed ? "DashedLine " : "Line ")
+                                           << x1 << " " << y1 << " " << x2 << " " << y2;
+        }
+    }
 }
 
 }  // namespace

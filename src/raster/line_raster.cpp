@@ -71,9 +71,28 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     }
 }
 
+// Where the loops below stand at pixel n of a line: the decision value stays
+// in (a - b, a] (a = 2 * minor, b = 2 * major) and moves by a modulo b from
+// pixel to pixel, taking one minor step each time it wraps, so the state at
+// pixel n takes one division instead of n steps.
+struct MiddleState {
+    int32_t d, steps;
+};
+
+inline MiddleState Middle(int32_t major, int32_t a, int32_t b, int32_t n) {
+    // Pixel 0 has d = a - major; pixel n has a - d == major - n * a (mod b).
+    int32_t u = major - n * a;
+    int32_t q = u / b, rest = u % b;
+    if (rest < 0) {
+        rest += b;
+        q -= 1;
+    }
+    return MiddleState{a - rest, -q};
+}
+
 // The two Bresenham loops. `dash` is null for solid lines; otherwise the
 // pattern byte of every position is taken from it in turn.
-template <class Op, bool Checked>
+template <class Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
         int16_t t = x1; x1 = x2; x2 = t;
@@ -86,7 +105,7 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     int16_t x = x1, y = y1;
     if (Checked) {
         for (unsigned i = 0;; ++i) {
-            PutPixel<Op, true>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+            PutPixel<Op, true>(x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
             if (x == x2) break;
             x = int16_t(x + 1);
             if (d > 0) {
@@ -103,7 +122,8 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     // each pixel on its own makes every pixel wait for the write before it.
     uint8_t bits = 0;
     for (unsigned i = 0;; ++i) {
-        bits = uint8_t(bits | (PixelMaskTable[x & 3] & (dash ? dash[i & 3] : 0xFF)));
+        if (Dashed) bits = uint8_t(bits | (PixelMaskTable[x & 3] & dash[i & 3]));
+        else bits = uint8_t(bits | PixelMaskTable[x & 3]);
         if (x == x2) break;
         if (d > 0) {
             PutByte<Op>(x, y, uint8_t(bits & pattern));
@@ -123,7 +143,7 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
 }
 
 // Every pixel of a y-major line lies on a row of its own, so each is combined at once.
-template <class Op, bool Checked>
+template <class Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (y1 > y2) {
         int16_t t = x1; x1 = x2; x2 = t;
@@ -135,7 +155,7 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     int16_t xstep = x1 <= x2 ? 1 : -1;
     int16_t x = x1, y = y1;
     for (unsigned i = 0;; ++i) {
-        PutPixel<Op, Checked>(x, y, dash ? uint8_t(dash[i & 3] & pattern) : pattern);
+        PutPixel<Op, Checked>(x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
         if (y == y2) break;
         y = int16_t(y + 1);
         if (d > 0) {
@@ -147,16 +167,56 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     }
 }
 
+// A solid y-major line on the screen, drawn as two halves at once: each
+// decision waits for the one before, so a single chain leaves the processor
+// idle between pixels. The lower half starts from the state the loop above
+// reaches at its first row. (The same split of the x-major loop measured no
+// faster: its time goes to mispredicted minor steps, which the split keeps.)
 template <class Op>
+void YMajorHalves(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    if (y1 > y2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
+    }
+    int32_t dy = int32_t(y2) - y1, dx = Abs32(int32_t(x2) - x1);
+    int32_t a = 2 * dx, b = 2 * dy, incS = a, incD = a - b;
+    int32_t xstep = x1 <= x2 ? 1 : -1;
+    int32_t pixels = dy + 1, half = pixels >> 1;
+    MiddleState m = Middle(dy, a, b, half);
+    int32_t dA = a - dy, xA = x1, yA = y1;
+    int32_t dB = m.d, xB = x1 + m.steps * xstep, yB = y1 + half;
+    for (int32_t i = 0; i < half; ++i) {
+        PutPixel<Op, false>(int16_t(xA), int16_t(yA), pattern);
+        PutPixel<Op, false>(int16_t(xB), int16_t(yB), pattern);
+        ++yA;
+        ++yB;
+        if (dA > 0) {
+            xA += xstep;
+            dA += incD;
+        } else {
+            dA += incS;
+        }
+        if (dB > 0) {
+            xB += xstep;
+            dB += incD;
+        } else {
+            dB += incS;
+        }
+    }
+    if (pixels & 1) PutPixel<Op, false>(int16_t(xB), int16_t(yB), pattern);
+}
+
+template <class Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
     if (xMajor) {
-        if (checked) XMajor<Op, true>(x1, y1, x2, y2, pattern, dash);
-        else XMajor<Op, false>(x1, y1, x2, y2, pattern, dash);
+        if (checked) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
-        if (checked) YMajor<Op, true>(x1, y1, x2, y2, pattern, dash);
-        else YMajor<Op, false>(x1, y1, x2, y2, pattern, dash);
+        if (checked) YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else if (Dashed) YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else YMajorHalves<Op>(x1, y1, x2, y2, pattern);
     }
 }
 
@@ -209,14 +269,14 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
-    WithCombine([&]<class Op>() { Bresenham<Op>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
+    WithCombine([&]<class Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    WithCombine([&]<class Op>() { Bresenham<Op>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });
+    WithCombine([&]<class Op>() { Bresenham<Op, true>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });
 }
 
 }  // namespace ncr
