@@ -142,6 +142,59 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     PutByte<Op>(x, y, uint8_t(bits & pattern));
 }
 
+// A solid x-major line on the screen, byte by byte: the four pixel positions
+// of a byte are written out, so each pixel's mask is a constant and the
+// gathered pixels of a byte are combined when the row steps or the byte ends.
+template <class Op>
+void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    if (x1 > x2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
+    }
+    int32_t dx = int32_t(x2) - x1, dy = Abs32(int32_t(y2) - y1);
+    const int32_t incS = 2 * dy, incD = 2 * dy - 2 * dx;
+    int32_t d = 2 * dy - dx;
+    const int16_t ystep = y1 <= y2 ? 1 : -1;
+    int16_t y = y1;
+    uint16_t column = uint16_t(uint16_t(x1) >> 2);
+    const uint16_t lastColumn = uint16_t(uint16_t(x2) >> 2);
+    uint8_t bits = 0;
+    auto combine = [&] {
+        Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
+        bits = 0;
+    };
+    auto pixel = [&](uint8_t mask) {
+        bits = uint8_t(bits | mask);
+        if (d > 0) {
+            combine();
+            y = int16_t(y + ystep);
+            d += incD;
+        } else {
+            d += incS;
+        }
+    };
+    // The first and the last byte may hold only some of the line's pixels.
+    unsigned from = unsigned(x1 & 3);
+    unsigned to = column == lastColumn ? unsigned(x2 & 3) : 3;
+    for (unsigned p = from; p <= to; ++p) pixel(PixelMaskTable[p]);
+    if (column == lastColumn) {
+        if (bits) combine();
+        return;
+    }
+    for (;;) {
+        if (bits) combine();
+        column = uint16_t(column + 1);
+        if (column == lastColumn) break;
+        pixel(0xC0);
+        pixel(0x30);
+        pixel(0x0C);
+        pixel(0x03);
+    }
+    to = unsigned(x2 & 3);
+    for (unsigned p = 0; p <= to; ++p) pixel(PixelMaskTable[p]);
+    if (bits) combine();
+}
+
 // Every pixel of a y-major line lies on a row of its own, so each is combined at once.
 template <class Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
@@ -212,7 +265,8 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
     if (xMajor) {
         if (checked) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else if (Dashed) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else XMajorBytes<Op>(x1, y1, x2, y2, pattern);
     } else {
         if (checked) YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else if (Dashed) YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
