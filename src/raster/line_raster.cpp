@@ -71,25 +71,6 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     }
 }
 
-// Where the loops below stand at pixel n of a line: the decision value stays
-// in (a - b, a] (a = 2 * minor, b = 2 * major) and moves by a modulo b from
-// pixel to pixel, taking one minor step each time it wraps, so the state at
-// pixel n takes one division instead of n steps.
-struct MiddleState {
-    int32_t d, steps;
-};
-
-inline MiddleState Middle(int32_t major, int32_t a, int32_t b, int32_t n) {
-    // Pixel 0 has d = a - major; pixel n has a - d == major - n * a (mod b).
-    int32_t u = major - n * a;
-    int32_t q = u / b, rest = u % b;
-    if (rest < 0) {
-        rest += b;
-        q -= 1;
-    }
-    return MiddleState{a - rest, -q};
-}
-
 // The two Bresenham loops. `dash` is null for solid lines; otherwise the
 // pattern byte of every position is taken from it in turn.
 template <class Op, bool Checked, bool Dashed>
@@ -220,43 +201,45 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     }
 }
 
-// A solid y-major line on the screen, drawn as two halves at once: each
-// decision waits for the one before, so a single chain leaves the processor
-// idle between pixels. The lower half starts from the state the loop above
-// reaches at its first row. (The same split of the x-major loop measured no
-// faster: its time goes to mispredicted minor steps, which the split keeps.)
+// A solid y-major line on the screen, four rows at a time: the rows of a
+// group of four lie in the four banks at one row offset, so within a group
+// each bank's segment is a constant and the offset is looked up once.
 template <class Op>
-void YMajorHalves(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     if (y1 > y2) {
         int16_t t = x1; x1 = x2; x2 = t;
         t = y1; y1 = y2; y2 = t;
     }
     int32_t dy = int32_t(y2) - y1, dx = Abs32(int32_t(x2) - x1);
-    int32_t a = 2 * dx, b = 2 * dy, incS = a, incD = a - b;
-    int32_t xstep = x1 <= x2 ? 1 : -1;
-    int32_t pixels = dy + 1, half = pixels >> 1;
-    MiddleState m = Middle(dy, a, b, half);
-    int32_t dA = a - dy, xA = x1, yA = y1;
-    int32_t dB = m.d, xB = x1 + m.steps * xstep, yB = y1 + half;
-    for (int32_t i = 0; i < half; ++i) {
-        PutPixel<Op, false>(int16_t(xA), int16_t(yA), pattern);
-        PutPixel<Op, false>(int16_t(xB), int16_t(yB), pattern);
-        ++yA;
-        ++yB;
-        if (dA > 0) {
-            xA += xstep;
-            dA += incD;
+    const int32_t incS = 2 * dx, incD = 2 * dx - 2 * dy;
+    int32_t d = 2 * dx - dy;
+    const int16_t xstep = x1 <= x2 ? 1 : -1;
+    int16_t x = x1, y = y1;
+    uint8_t masks[4];
+    for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
+    auto pixel = [&](uint16_t segment, uint16_t rowOffset) {
+        Op::put(segment, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
+        if (d > 0) {
+            x = int16_t(x + xstep);
+            d += incD;
         } else {
-            dA += incS;
+            d += incS;
         }
-        if (dB > 0) {
-            xB += xstep;
-            dB += incD;
-        } else {
-            dB += incS;
-        }
+    };
+    // Rows up to the first group, whole groups, and the rows after the last.
+    while (y <= y2 && (y & 3) != 0) {
+        pixel(BankSegmentTable[y & 3], RowOffsetTable[y]);
+        y = int16_t(y + 1);
     }
-    if (pixels & 1) PutPixel<Op, false>(int16_t(xB), int16_t(yB), pattern);
+    while (y + 3 <= y2) {
+        uint16_t rowOffset = RowOffsetTable[y];
+        pixel(BankSegmentTable[0], rowOffset);
+        pixel(BankSegmentTable[1], rowOffset);
+        pixel(BankSegmentTable[2], rowOffset);
+        pixel(BankSegmentTable[3], rowOffset);
+        y = int16_t(y + 4);
+    }
+    for (; y <= y2; y = int16_t(y + 1)) pixel(BankSegmentTable[y & 3], RowOffsetTable[y]);
 }
 
 template <class Op, bool Dashed>
@@ -270,7 +253,7 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     } else {
         if (checked) YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else if (Dashed) YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else YMajorHalves<Op>(x1, y1, x2, y2, pattern);
+        else YMajorRows<Op>(x1, y1, x2, y2, pattern);
     }
 }
 
