@@ -1,6 +1,7 @@
 #include "host/far_call.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -19,8 +20,26 @@ constexpr int kStepLimit = 1000;
 inline uint8_t peek8(const pc::Machine& m, uint16_t segment, uint16_t offset) {
     return m.data()[platform::linear(segment, offset)];
 }
+// A word whose second byte does not wrap (offset 0xFFFF, or the top of the
+// 1 MB) is two adjacent bytes, read and written as one.
 inline uint16_t peek16(const pc::Machine& m, uint16_t segment, uint16_t offset) {
+    uint32_t a = platform::linear(segment, offset);
+    if (offset != 0xFFFF && a != 0xFFFFF) {
+        uint8_t bytes[2];
+        std::memcpy(bytes, m.data() + a, 2);
+        return uint16_t(bytes[0] | (bytes[1] << 8));
+    }
     return uint16_t(peek8(m, segment, offset) | (peek8(m, segment, uint16_t(offset + 1)) << 8));
+}
+inline void poke16(uint8_t* memory, uint16_t segment, uint16_t offset, uint16_t value) {
+    uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
+    uint32_t a = platform::linear(segment, offset);
+    if (offset != 0xFFFF && a != 0xFFFFF) {
+        std::memcpy(memory + a, bytes, 2);
+        return;
+    }
+    memory[a] = bytes[0];
+    memory[platform::linear(segment, uint16_t(offset + 1))] = bytes[1];
 }
 
 std::string where(const pc::Registers& r) {
@@ -38,7 +57,7 @@ uint32_t trap(pc::Machine& m, uint8_t id, uint16_t ss, uint16_t sp) {
     if (!slot) throw NotAvailable("the driver does not serve this operation");
     uint16_t words[9];  // 18 argument bytes at most
     for (int i = 0; i < slot->argumentBytes / 2; ++i) words[i] = peek16(m, ss, uint16_t(sp + 4 + 2 * i));
-    if (pc::Machine::attached() != &m) m.attach();
+    if (platform::memory != m.data()) m.attach();  // the driver's accesses go to this PC
     return slot->routine(words);
 }
 
@@ -49,13 +68,12 @@ CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uin
     // The registers the entry code changes are kept in locals and stored
     // once: every byte written to the emulated memory could be a register
     // as far as the compiler knows, and would make it reload them all.
-    uint8_t* memory = m.data();
+    uint8_t* const memory = m.data();
     const uint16_t ss = m.regs.ss;
     uint16_t sp = m.regs.sp, ax = m.regs.ax, dx = m.regs.dx;
     auto push = [&](uint16_t value) {
         sp = uint16_t(sp - 2);
-        memory[platform::linear(ss, sp)] = uint8_t(value);
-        memory[platform::linear(ss, uint16_t(sp + 1))] = uint8_t(value >> 8);
+        poke16(memory, ss, sp, value);
     };
     auto pop = [&] {
         uint16_t value = peek16(m, ss, sp);
