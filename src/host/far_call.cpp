@@ -56,7 +56,15 @@ uint32_t trap(pc::Machine& m, uint8_t id, uint16_t ss, uint16_t sp) {
     else if (id < kSlotCount && OperationTable[id].routine) slot = &OperationTable[id];
     if (!slot) throw NotAvailable("the driver does not serve this operation");
     uint16_t words[9];  // 18 argument bytes at most
-    for (int i = 0; i < slot->argumentBytes / 2; ++i) words[i] = peek16(m, ss, uint16_t(sp + 4 + 2 * i));
+    int count = slot->argumentBytes / 2;
+    uint16_t first = uint16_t(sp + 4);
+    uint32_t a = platform::linear(ss, first);
+    if (uint32_t(first) + 2 * count <= 0x10000 && a + 2 * count <= 0x100000) {
+        const uint8_t* p = m.data() + a;  // the words lie back to back
+        for (int i = 0; i < count; ++i) words[i] = uint16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    } else {
+        for (int i = 0; i < count; ++i) words[i] = peek16(m, ss, uint16_t(first + 2 * i));
+    }
     if (platform::memory != m.data()) m.attach();  // the driver's accesses go to this PC
     return slot->routine(words);
 }
@@ -87,9 +95,24 @@ CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uin
         m.regs.ax = ax;
         m.regs.dx = dx;
     };
-    for (uint16_t w : words) push(w);
-    push(kReturnSegment);
-    push(kReturnOffset);
+    // The words and the return address, the first word pushed highest.
+    uint16_t pushed = uint16_t(2 * (words.size() + 2));
+    uint32_t low = platform::linear(ss, uint16_t(sp - pushed));
+    if (sp >= pushed && low + pushed <= 0x100000) {
+        uint8_t* p = memory + low;
+        auto put = [&](size_t at, uint16_t value) {
+            p[at] = uint8_t(value);
+            p[at + 1] = uint8_t(value >> 8);
+        };
+        put(0, kReturnOffset);
+        put(2, kReturnSegment);
+        for (size_t i = 0; i < words.size(); ++i) put(pushed - 2 * (i + 1), words[i]);
+        sp = uint16_t(sp - pushed);
+    } else {
+        for (uint16_t w : words) push(w);
+        push(kReturnSegment);
+        push(kReturnOffset);
+    }
     for (int step = 0; step < kStepLimit; ++step) {
         if (cs == kReturnSegment && ip == kReturnOffset) {
             CallResult result{ax, dx, m.regs};
