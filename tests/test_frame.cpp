@@ -144,6 +144,26 @@ TEST(Frame, CallingConventionOfEverySlot) {
     }
 }
 
+// The host's stack may sit anywhere in its segment: words pushed across
+// offset 0 wrap to the segment's top, as on the processor.
+TEST(Frame, CallsWorkWithAStackThatWrapsInItsSegment) {
+    for (uint16_t sp : {uint16_t(0x0000), uint16_t(0x0006), uint16_t(0x000B)}) {
+        Driver d;
+        d.run("Open 1\nSetClipWindow 0 0 639 399\n");
+        ncr::pc::Machine& m = d.host.machine();
+        m.regs.sp = sp;
+        auto r = d.call("Line", {uint16_t(2), uint16_t(1), uint16_t(9), uint16_t(3)});
+        EXPECT_EQ(r.after.sp, sp);
+        EXPECT_EQ(d.region(0, 0, 12, 4),
+                  ncr::test::picture({"............", "..33........", "....3333....", "........33.."}))
+            << "sp " << sp;
+        // The pushed words lie at the top of the segment, the first one highest.
+        if (sp == 0) {
+            EXPECT_EQ(m.read16(m.regs.ss, 0xFFFE), 2);
+        }
+    }
+}
+
 TEST(Frame, ResultsComeBackInTheirRegisters) {
     Driver d;
     EXPECT_EQ(d.call("GetColor").al(), 15);
