@@ -176,6 +176,65 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
     if (bits) combine();
 }
 
+// A shallow solid x-major line on the screen, one row at a time: its rows
+// hold runs of at least four pixels, which are combined as spans (masked
+// edges, whole bytes between). With a = 2dy and 2dx = q * a + r, every run
+// after the first is q or q + 1 pixels long; t, the decision value at a
+// run's last pixel (always in 1..a), tells which. A run ends at the first
+// pixel whose decision is above 0, so the rows hold the pixels the one-step
+// loop draws.
+// Pixels xs..xe of row y (on the screen): masked edge bytes, whole bytes
+// between, one at a time since a run is short.
+template <class Op>
+inline void RowRun(int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
+    uint16_t segment = BankSegmentTable[y & 3];
+    uint16_t offset = uint16_t(RowOffsetTable[y] + (uint16_t(xs) >> 2));
+    uint16_t last = uint16_t(RowOffsetTable[y] + (uint16_t(xe) >> 2));
+    uint8_t left = LeftEdgeMaskTable[xs & 3], right = RightEdgeMaskTable[xe & 3];
+    if (offset == last) {
+        Op::put(segment, offset, uint8_t(left & right & pattern));
+        return;
+    }
+    Op::put(segment, offset, uint8_t(left & pattern));
+    for (offset = uint16_t(offset + 1); offset != last; offset = uint16_t(offset + 1)) Op::put(segment, offset, pattern);
+    Op::put(segment, last, uint8_t(right & pattern));
+}
+
+template <class Op>
+void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    if (x1 > x2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
+    }
+    const int16_t ystep = y1 <= y2 ? 1 : -1;
+    const uint16_t dx = uint16_t(x2 - x1), a = uint16_t(2 * Abs32(int32_t(y2) - y1));
+    uint16_t q1 = uint16_t(dx / a), r1 = uint16_t(dx % a);
+    uint16_t q = uint16_t(2 * q1), r = uint16_t(2 * r1);
+    if (r >= a) {
+        q = uint16_t(q + 1);
+        r = uint16_t(r - a);
+    }
+    uint16_t t = uint16_t(a - r1);
+    int16_t x = x1, y = y1;
+    int16_t last = int16_t(x1 + q1);  // the first run is q1 + 1 pixels long
+    for (;;) {
+        if (last >= x2) {
+            RowRun<Op>(x, x2, y, pattern);
+            return;
+        }
+        RowRun<Op>(x, last, y, pattern);
+        x = int16_t(last + 1);
+        y = int16_t(y + ystep);
+        if (t > r) {
+            t = uint16_t(t - r);
+            last = int16_t(x + q - 1);
+        } else {
+            t = uint16_t(t - r + a);
+            last = int16_t(x + q);
+        }
+    }
+}
+
 // Every pixel of a y-major line lies on a row of its own, so each is combined at once.
 template <class Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
@@ -249,6 +308,7 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (xMajor) {
         if (checked) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else if (Dashed) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else if (Abs32(int32_t(x2) - x1) >= 4 * Abs32(int32_t(y2) - y1)) XMajorRuns<Op>(x1, y1, x2, y2, pattern);
         else XMajorBytes<Op>(x1, y1, x2, y2, pattern);
     } else {
         if (checked) YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
