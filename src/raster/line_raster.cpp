@@ -21,6 +21,17 @@ inline void PutPixel(int16_t x, int16_t y, uint8_t pattern) {
     PutByte<Op>(x, y, uint8_t(PixelMaskTable[x & 3] & pattern));
 }
 
+// Exchanges the end points when asked, without a branch: which end of a
+// random line comes first cannot be predicted.
+inline void ExchangeIf(bool exchange, int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
+    int16_t mask = int16_t(-int16_t(exchange));
+    int16_t tx = int16_t((x1 ^ x2) & mask), ty = int16_t((y1 ^ y2) & mask);
+    x1 = int16_t(x1 ^ tx);
+    x2 = int16_t(x2 ^ tx);
+    y1 = int16_t(y1 ^ ty);
+    y2 = int16_t(y2 ^ ty);
+}
+
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <class Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
@@ -128,10 +139,7 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
 // gathered pixels of a byte are combined when the row steps or the byte ends.
 template <class Op>
 void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    if (x1 > x2) {
-        int16_t t = x1; x1 = x2; x2 = t;
-        t = y1; y1 = y2; y2 = t;
-    }
+    ExchangeIf(x1 > x2, x1, y1, x2, y2);
     int32_t dx = int32_t(x2) - x1, dy = Abs32(int32_t(y2) - y1);
     const int32_t incS = 2 * dy, incD = 2 * dy - 2 * dx;
     int32_t d = 2 * dy - dx;
@@ -202,10 +210,7 @@ inline void RowRun(int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
 
 template <class Op>
 void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    if (x1 > x2) {
-        int16_t t = x1; x1 = x2; x2 = t;
-        t = y1; y1 = y2; y2 = t;
-    }
+    ExchangeIf(x1 > x2, x1, y1, x2, y2);
     const int16_t ystep = y1 <= y2 ? 1 : -1;
     const uint16_t dx = uint16_t(x2 - x1), a = uint16_t(2 * Abs32(int32_t(y2) - y1));
     uint16_t q1 = uint16_t(dx / a), r1 = uint16_t(dx % a);
@@ -265,10 +270,7 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
 // each bank's segment is a constant and the offset is looked up once.
 template <class Op>
 void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    if (y1 > y2) {
-        int16_t t = x1; x1 = x2; x2 = t;
-        t = y1; y1 = y2; y2 = t;
-    }
+    ExchangeIf(y1 > y2, x1, y1, x2, y2);
     int32_t dy = int32_t(y2) - y1, dx = Abs32(int32_t(x2) - x1);
     const int32_t incS = 2 * dx, incD = 2 * dx - 2 * dy;
     int32_t d = 2 * dx - dy;
