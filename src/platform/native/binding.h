@@ -46,18 +46,29 @@ inline void videoFill8(uint16_t segment, uint16_t offset, uint8_t value, uint16_
     uint8_t* p = memory + linear(segment, offset);
     for (uint16_t i = 0; i < count; ++i) p[i] = value;
 }
-// 16 bytes at a time where the run allows, then byte by byte.
+// 32 bytes a turn where the run allows, then 16, 8, 4 and byte by byte. (A
+// loop of one 16-byte block measured up to 1.7 times slower when the
+// compiler placed it across a 32-byte fetch boundary; two blocks a turn do
+// not depend on where it lands.)
 typedef uint8_t VideoBlock __attribute__((vector_size(16)));
 template <bool Xor>
 inline void videoCombineRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
     uint8_t* p = memory + linear(segment, offset);
     VideoBlock v = VideoBlock{} + value;
-    uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    auto block = [&](uint32_t at) {
         VideoBlock b;
-        __builtin_memcpy(&b, p + i, 16);
+        __builtin_memcpy(&b, p + at, 16);
         b = Xor ? (b ^ v) : (b | v);
-        __builtin_memcpy(p + i, &b, 16);
+        __builtin_memcpy(p + at, &b, 16);
+    };
+    uint32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        block(i);
+        block(i + 16);
+    }
+    if (i + 16 <= count) {
+        block(i);
+        i += 16;
     }
     if (i + 8 <= count) {
         uint64_t w, v8 = 0x0101010101010101ull * value;
