@@ -70,6 +70,9 @@ struct CombineOr {
     static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
         platform::videoOr8(segment, offset, bits);
     }
+    static void put(platform::VideoBank bank, uint16_t offset, uint8_t bits) {
+        platform::videoOr8(bank, offset, bits);
+    }
     static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
         platform::videoOrRun8(segment, offset, bits, count);
     }
@@ -77,6 +80,9 @@ struct CombineOr {
 struct CombineXor {
     static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
         platform::videoXor8(segment, offset, bits);
+    }
+    static void put(platform::VideoBank bank, uint16_t offset, uint8_t bits) {
+        platform::videoXor8(bank, offset, bits);
     }
     static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
         platform::videoXorRun8(segment, offset, bits, count);

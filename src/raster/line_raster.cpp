@@ -32,6 +32,15 @@ inline void ExchangeIf(bool exchange, int16_t& x1, int16_t& y1, int16_t& x2, int
     y2 = int16_t(y2 ^ ty);
 }
 
+// The four banks' handles, for loops that reach them many times.
+struct Banks {
+    platform::VideoBank bank[4];
+    Banks()
+        : bank{platform::videoBank(BankSegmentTable[0]), platform::videoBank(BankSegmentTable[1]),
+               platform::videoBank(BankSegmentTable[2]), platform::videoBank(BankSegmentTable[3])} {}
+    platform::VideoBank operator[](int i) const { return bank[i]; }
+};
+
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <class Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
@@ -148,8 +157,9 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
     uint16_t column = uint16_t(uint16_t(x1) >> 2);
     const uint16_t lastColumn = uint16_t(uint16_t(x2) >> 2);
     uint8_t bits = 0;
+    const Banks banks;
     auto combine = [&] {
-        Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
+        Op::put(banks[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
         bits = 0;
     };
     auto pixel = [&](uint8_t mask) {
@@ -194,8 +204,8 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
 // Pixels xs..xe of row y (on the screen): masked edge bytes, whole bytes
 // between, one at a time since a run is short.
 template <class Op>
-inline void RowRun(int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
-    uint16_t segment = BankSegmentTable[y & 3];
+inline void RowRun(const Banks& banks, int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
+    platform::VideoBank segment = banks[y & 3];
     uint16_t offset = uint16_t(RowOffsetTable[y] + (uint16_t(xs) >> 2));
     uint16_t last = uint16_t(RowOffsetTable[y] + (uint16_t(xe) >> 2));
     uint8_t left = LeftEdgeMaskTable[xs & 3], right = RightEdgeMaskTable[xe & 3];
@@ -220,14 +230,15 @@ void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
         r = uint16_t(r - a);
     }
     uint16_t t = uint16_t(a - r1);
+    const Banks banks;
     int16_t x = x1, y = y1;
     int16_t last = int16_t(x1 + q1);  // the first run is q1 + 1 pixels long
     for (;;) {
         if (last >= x2) {
-            RowRun<Op>(x, x2, y, pattern);
+            RowRun<Op>(banks, x, x2, y, pattern);
             return;
         }
-        RowRun<Op>(x, last, y, pattern);
+        RowRun<Op>(banks, x, last, y, pattern);
         x = int16_t(last + 1);
         y = int16_t(y + ystep);
         if (t > r) {
@@ -278,8 +289,9 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     int16_t x = x1, y = y1;
     uint8_t masks[4];
     for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
-    auto pixel = [&](uint16_t segment, uint16_t rowOffset) {
-        Op::put(segment, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
+    const Banks banks;
+    auto pixel = [&](platform::VideoBank bank, uint16_t rowOffset) {
+        Op::put(bank, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
         if (d > 0) {
             x = int16_t(x + xstep);
             d += incD;
@@ -289,18 +301,18 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     };
     // Rows up to the first group, whole groups, and the rows after the last.
     while (y <= y2 && (y & 3) != 0) {
-        pixel(BankSegmentTable[y & 3], RowOffsetTable[y]);
+        pixel(banks[y & 3], RowOffsetTable[y]);
         y = int16_t(y + 1);
     }
     while (y + 3 <= y2) {
         uint16_t rowOffset = RowOffsetTable[y];
-        pixel(BankSegmentTable[0], rowOffset);
-        pixel(BankSegmentTable[1], rowOffset);
-        pixel(BankSegmentTable[2], rowOffset);
-        pixel(BankSegmentTable[3], rowOffset);
+        pixel(banks[0], rowOffset);
+        pixel(banks[1], rowOffset);
+        pixel(banks[2], rowOffset);
+        pixel(banks[3], rowOffset);
         y = int16_t(y + 4);
     }
-    for (; y <= y2; y = int16_t(y + 1)) pixel(BankSegmentTable[y & 3], RowOffsetTable[y]);
+    for (; y <= y2; y = int16_t(y + 1)) pixel(banks[y & 3], RowOffsetTable[y]);
 }
 
 template <class Op, bool Dashed>

@@ -39,6 +39,18 @@ inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
     memory[linear(segment, offset)] &= value;
 }
 
+// One of the four bank segments, reached once for many accesses: here a
+// pointer to the bank's first byte, so that a loop keeps it in a register
+// (a store through the shared `memory` pointer would otherwise make the
+// compiler reload it for every pixel).
+struct VideoBank {
+    uint8_t* bytes;
+};
+inline VideoBank videoBank(uint16_t bankSegment) { return VideoBank{memory + linear(bankSegment, 0)}; }
+// Offsets inside the bank's 16 KB.
+inline void videoOr8(VideoBank bank, uint16_t offset, uint8_t value) { bank.bytes[offset] |= value; }
+inline void videoXor8(VideoBank bank, uint16_t offset, uint8_t value) { bank.bytes[offset] ^= value; }
+
 // Runs of whole bytes in one bank (offset + count stays inside the bank):
 // a block store, or a byte combined into each byte of the run. The run's
 // address is worked out once, so the loops are plain memory loops.

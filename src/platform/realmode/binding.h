@@ -47,6 +47,15 @@ inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
                  :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
 }
 
+// One of the four bank segments, reached once for many accesses; in real
+// mode the segment itself, loaded into GS at each access.
+struct VideoBank {
+    uint16_t segment;
+};
+inline VideoBank videoBank(uint16_t bankSegment) { return VideoBank{bankSegment}; }
+inline void videoOr8(VideoBank bank, uint16_t offset, uint8_t value) { videoOr8(bank.segment, offset, value); }
+inline void videoXor8(VideoBank bank, uint16_t offset, uint8_t value) { videoXor8(bank.segment, offset, value); }
+
 // Runs of whole bytes in one bank (offset + count stays inside the bank):
 // GS is loaded once (nothing in between touches it), then four bytes at a
 // time where the run allows, then byte by byte.
