@@ -251,6 +251,61 @@ void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     }
 }
 
+// Short solid lines on the screen (at most 16 pixels along the major axis):
+// whether the minor coordinate steps after pixel i is bit i of a table entry
+// made by the one-step loop itself, so no pixel waits for a decision and no
+// branch guesses one. The pixels of a byte are combined one at a time.
+struct ShortSteps {
+    uint16_t mask[16][16];  // [major length][minor length]
+};
+
+constexpr ShortSteps MakeShortSteps() {
+    ShortSteps t{};
+    for (int major = 1; major < 16; ++major) {
+        for (int minor = 0; minor <= major; ++minor) {
+            int d = 2 * minor - major;
+            uint16_t mask = 0;
+            for (int i = 0; i < major; ++i) {
+                if (d > 0) {
+                    mask = uint16_t(mask | (1u << i));
+                    d += 2 * minor - 2 * major;
+                } else {
+                    d += 2 * minor;
+                }
+            }
+            t.mask[major][minor] = mask;
+        }
+    }
+    return t;
+}
+
+constexpr ShortSteps ShortStepTable = MakeShortSteps();
+constexpr int32_t kShortMajor = 15;
+
+template <class Op, bool XMajorLine>
+void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    const Banks banks;
+    uint8_t masks[4];
+    for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
+    ExchangeIf(XMajorLine ? x1 > x2 : y1 > y2, x1, y1, x2, y2);
+    int16_t dx = int16_t(Abs32(int32_t(x2) - x1)), dy = int16_t(Abs32(int32_t(y2) - y1));
+    int16_t major = XMajorLine ? dx : dy;
+    unsigned steps = ShortStepTable.mask[major][XMajorLine ? dy : dx];
+    int16_t minorStep = XMajorLine ? (y1 <= y2 ? 1 : -1) : (x1 <= x2 ? 1 : -1);
+    int16_t x = x1, y = y1;
+    for (int16_t i = 0; i <= major; ++i) {
+        Op::put(banks[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), masks[x & 3]);
+        int16_t across = int16_t(minorStep & -int16_t((steps >> i) & 1));
+        if (XMajorLine) {
+            x = int16_t(x + 1);
+            y = int16_t(y + across);
+        } else {
+            y = int16_t(y + 1);
+            x = int16_t(x + across);
+        }
+    }
+}
+
 // Every pixel of a y-major line lies on a row of its own, so each is combined at once.
 template <class Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
@@ -319,6 +374,11 @@ template <class Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
+    if (!checked && !Dashed && Abs32(int32_t(xMajor ? x2 - x1 : y2 - y1)) <= kShortMajor) {
+        if (xMajor) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
+        else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
+        return;
+    }
     if (xMajor) {
         if (checked) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else if (Dashed) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
