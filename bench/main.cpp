@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     }
     if (table) {
         args.push_back("--benchmark_filter=^(W[1-6]|W7_limit|FarCall)");
-        args.push_back("--benchmark_repetitions=9");
+        args.push_back("--benchmark_repetitions=15");
         args.push_back("--benchmark_enable_random_interleaving=true");
         args.push_back("--benchmark_report_aggregates_only=true");
-        args.push_back("--benchmark_min_time=0.1");
+        args.push_back("--benchmark_min_time=0.05");
     }
     if (smoke) args.push_back("--benchmark_min_time=0");
     args.insert(args.end(), user.begin(), user.end());
