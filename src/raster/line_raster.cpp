@@ -91,7 +91,9 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     }
 }
 
-// The two Bresenham loops. `dash` is null for solid lines; otherwise the
+// The one-step Bresenham loops, for dashed lines and for lines partly off
+// the screen; the solid lines on the screen take the faster loops below,
+// which draw the same pixels. `dash` is null for solid lines; otherwise the
 // pattern byte of every position is taken from it in turn.
 template <class Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
@@ -194,13 +196,6 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
     if (bits) combine();
 }
 
-// A shallow solid x-major line on the screen, one row at a time: its rows
-// hold runs of at least four pixels, which are combined as spans (masked
-// edges, whole bytes between). With a = 2dy and 2dx = q * a + r, every run
-// after the first is q or q + 1 pixels long; t, the decision value at a
-// run's last pixel (always in 1..a), tells which. A run ends at the first
-// pixel whose decision is above 0, so the rows hold the pixels the one-step
-// loop draws.
 // Pixels xs..xe of row y (on the screen): masked edge bytes, whole bytes
 // between, one at a time since a run is short.
 template <class Op>
@@ -218,6 +213,12 @@ inline void RowRun(const Banks& banks, int16_t xs, int16_t xe, int16_t y, uint8_
     Op::put(segment, last, uint8_t(right & pattern));
 }
 
+// A shallow solid x-major line on the screen, one row at a time: its rows
+// hold runs of at least four pixels, which are combined as spans. With
+// a = 2dy and 2dx = q * a + r, every run after the first is q or q + 1
+// pixels long; t, the decision value at a run's last pixel (always in
+// 1..a), tells which. A run ends at the first pixel whose decision is above
+// 0, so the rows hold the pixels the one-step loop draws.
 template <class Op>
 void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     ExchangeIf(x1 > x2, x1, y1, x2, y2);
