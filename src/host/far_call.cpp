@@ -1,5 +1,6 @@
 #include "host/far_call.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +10,9 @@
 #include "host/host.h"
 #include "platform/native/native_image.h"
 #include "platform/platform.h"
+
+// Words move between host variables and the emulated memory as they lie.
+static_assert(std::endian::native == std::endian::little);
 
 namespace ncr::host {
 namespace {
@@ -60,8 +64,8 @@ uint32_t trap(pc::Machine& m, uint8_t id, uint16_t ss, uint16_t sp) {
     uint16_t first = uint16_t(sp + 4);
     uint32_t a = platform::linear(ss, first);
     if (uint32_t(first) + 2 * count <= 0x10000 && a + 2 * count <= 0x100000) {
-        const uint8_t* p = m.data() + a;  // the words lie back to back
-        for (int i = 0; i < count; ++i) words[i] = uint16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        const uint8_t* p = m.data() + a;  // back to back, little-endian like the host
+        for (int i = 0; i < count; ++i) std::memcpy(&words[i], p + 2 * i, 2);
     } else {
         for (int i = 0; i < count; ++i) words[i] = peek16(m, ss, uint16_t(first + 2 * i));
     }
@@ -100,10 +104,7 @@ CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uin
     uint32_t low = platform::linear(ss, uint16_t(sp - pushed));
     if (sp >= pushed && low + pushed <= 0x100000) {
         uint8_t* p = memory + low;
-        auto put = [&](size_t at, uint16_t value) {
-            p[at] = uint8_t(value);
-            p[at + 1] = uint8_t(value >> 8);
-        };
+        auto put = [&](size_t at, uint16_t value) { std::memcpy(p + at, &value, 2); };
         put(0, kReturnOffset);
         put(2, kReturnSegment);
         for (size_t i = 0; i < words.size(); ++i) put(pushed - 2 * (i + 1), words[i]);
