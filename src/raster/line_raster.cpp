@@ -125,8 +125,7 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     // each pixel on its own makes every pixel wait for the write before it.
     uint8_t bits = 0;
     for (unsigned i = 0;; ++i) {
-        if (Dashed) bits = uint8_t(bits | (PixelMaskTable[x & 3] & dash[i & 3]));
-        else bits = uint8_t(bits | PixelMaskTable[x & 3]);
+        bits = uint8_t(bits | (PixelMaskTable[x & 3] & (Dashed ? dash[i & 3] : 0xFF)));
         if (x == x2) break;
         if (d > 0) {
             PutByte<Op>(x, y, uint8_t(bits & pattern));
@@ -375,20 +374,24 @@ template <class Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
-    if (!checked && !Dashed && Abs32(int32_t(xMajor ? x2 - x1 : y2 - y1)) <= kShortMajor) {
-        if (xMajor) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
-        else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
-        return;
-    }
-    if (xMajor) {
-        if (checked) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else if (Dashed) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else if (Abs32(int32_t(x2) - x1) >= 4 * Abs32(int32_t(y2) - y1)) XMajorRuns<Op>(x1, y1, x2, y2, pattern);
-        else XMajorBytes<Op>(x1, y1, x2, y2, pattern);
+    if (checked) {
+        if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
+    } else if constexpr (Dashed) {
+        if (xMajor) XMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
+        else YMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
     } else {
-        if (checked) YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else if (Dashed) YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
-        else YMajorRows<Op>(x1, y1, x2, y2, pattern);
+        int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+        if (Max32(dx, dy) <= kShortMajor) {
+            if (xMajor) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
+            else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
+        } else if (!xMajor) {
+            YMajorRows<Op>(x1, y1, x2, y2, pattern);
+        } else if (dx >= 4 * dy) {
+            XMajorRuns<Op>(x1, y1, x2, y2, pattern);
+        } else {
+            XMajorBytes<Op>(x1, y1, x2, y2, pattern);
+        }
     }
 }
 

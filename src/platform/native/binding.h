@@ -66,36 +66,23 @@ typedef uint8_t VideoBlock __attribute__((vector_size(16)));
 template <bool Xor>
 inline void videoCombineRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
     uint8_t* p = memory + linear(segment, offset);
-    VideoBlock v = VideoBlock{} + value;
-    auto block = [&](uint32_t at) {
-        VideoBlock b;
-        __builtin_memcpy(&b, p + at, 16);
-        b = Xor ? (b ^ v) : (b | v);
-        __builtin_memcpy(p + at, &b, 16);
+    // Combines the unit at p + at with `fill`, a unit of copies of the value.
+    auto combine = [&](uint32_t at, auto fill) {
+        decltype(fill) unit;
+        __builtin_memcpy(&unit, p + at, sizeof unit);
+        unit = Xor ? (unit ^ fill) : (unit | fill);
+        __builtin_memcpy(p + at, &unit, sizeof unit);
+        return uint32_t(sizeof unit);
     };
+    const VideoBlock v16 = VideoBlock{} + value;
     uint32_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        block(i);
-        block(i + 16);
+        combine(i, v16);
+        combine(i + 16, v16);
     }
-    if (i + 16 <= count) {
-        block(i);
-        i += 16;
-    }
-    if (i + 8 <= count) {
-        uint64_t w, v8 = 0x0101010101010101ull * value;
-        __builtin_memcpy(&w, p + i, 8);
-        w = Xor ? (w ^ v8) : (w | v8);
-        __builtin_memcpy(p + i, &w, 8);
-        i += 8;
-    }
-    if (i + 4 <= count) {
-        uint32_t w, v4 = 0x01010101u * value;
-        __builtin_memcpy(&w, p + i, 4);
-        w = Xor ? (w ^ v4) : (w | v4);
-        __builtin_memcpy(p + i, &w, 4);
-        i += 4;
-    }
+    if (i + 16 <= count) i += combine(i, v16);
+    if (i + 8 <= count) i += combine(i, uint64_t(0x0101010101010101ull * value));
+    if (i + 4 <= count) i += combine(i, uint32_t(0x01010101u * value));
     for (; i < count; ++i) p[i] = uint8_t(Xor ? (p[i] ^ value) : (p[i] | value));
 }
 inline void videoOrRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
