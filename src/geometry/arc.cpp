@@ -37,8 +37,8 @@ struct ArcTrace {
         int32_t lx = int32_t(xb) - xa, ly = int32_t(yb) - ya;
         if ((lx < 0 ? -lx : lx) <= (ly < 0 ? -ly : ly)) {
             if (yb < ya) {
-                int16_t t = xa; xa = xb; xb = t;
-                t = ya; ya = yb; yb = t;
+                Swap(xa, xb);
+                Swap(ya, yb);
             }
             int32_t dx = int32_t(xb) - xa, dy = int32_t(yb) - ya;
             if (dy == 0) dy = 1;
@@ -47,8 +47,8 @@ struct ArcTrace {
             return;
         }
         if (xb < xa) {
-            int16_t t = xa; xa = xb; xb = t;
-            t = ya; ya = yb; yb = t;
+            Swap(xa, xb);
+            Swap(ya, yb);
         }
         int32_t dx = int32_t(xb) - xa, dy = int32_t(yb) - ya;
         for (int32_t x = xa; x <= xb; ++x)
@@ -57,7 +57,7 @@ struct ArcTrace {
 
     void circle(int16_t ya, int16_t yb, int16_t rho) const {
         if (yb < ya) {
-            int16_t t = ya; ya = yb; yb = t;
+            Swap(ya, yb);
         }
         uint32_t rhoSquared = uint32_t(rho) * uint32_t(rho);
         for (int32_t y = ya; y <= yb; ++y) addPoint(circleX(rhoSquared, int16_t(y)), int16_t(y));

@@ -4,6 +4,7 @@
 #include "frame/operations.h"
 #include "raster/line_raster.h"
 #include "state/mapping.h"
+#include "state/wrap16.h"
 
 namespace ncr {
 namespace {
@@ -67,7 +68,7 @@ bool ClipSegment(Segment& s) {
 bool ClampRun(int16_t at, int16_t atMin, int16_t atMax, int16_t& lo, int16_t& hi, int16_t min,
               int16_t max) {
     if (at < atMin || at > atMax) return false;
-    if (lo > hi) { int16_t t = lo; lo = hi; hi = t; }
+    if (lo > hi) Swap(lo, hi);
     if (lo > max || hi < min) return false;
     if (lo < min) lo = min;
     if (hi > max) hi = max;
@@ -81,8 +82,8 @@ void HandOffSolid(const Segment& s) {
         PlotPixel(a.x, a.y);
         return;
     }
-    if (a.x == b.x && a.y > b.y) { int16_t t = a.y; a.y = b.y; b.y = t; }
-    if (a.y == b.y && a.x > b.x) { int16_t t = a.x; a.x = b.x; b.x = t; }
+    if (a.x == b.x && a.y > b.y) Swap(a.y, b.y);
+    if (a.y == b.y && a.x > b.x) Swap(a.x, b.x);
     DrawDeviceLine(a.x, a.y, b.x, b.y);
 }
 

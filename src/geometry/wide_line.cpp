@@ -7,6 +7,7 @@
 #include "geometry/scan_fill.h"
 #include "raster/line_raster.h"
 #include "state/mapping.h"
+#include "state/wrap16.h"
 
 namespace ncr {
 namespace {
@@ -152,8 +153,8 @@ void TraceEdge(const EdgeList& list, int16_t xa, int16_t ya, int16_t xb, int16_t
     }
     if (lx > ly) {
         if (xa > xb) {
-            int16_t t = xa; xa = xb; xb = t;
-            t = ya; ya = yb; yb = t;
+            Swap(xa, xb);
+            Swap(ya, yb);
         }
         int32_t step = ya <= yb ? 1 : -1;
         int32_t e = 2 * ly - lx;
@@ -172,8 +173,8 @@ void TraceEdge(const EdgeList& list, int16_t xa, int16_t ya, int16_t xb, int16_t
         return;
     }
     if (ya > yb) {
-        int16_t t = xa; xa = xb; xb = t;
-        t = ya; ya = yb; yb = t;
+        Swap(xa, xb);
+        Swap(ya, yb);
     }
     int32_t step = xa <= xb ? 1 : -1;
     int32_t e = 2 * lx - ly;

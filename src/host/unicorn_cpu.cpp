@@ -9,20 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "pc/address.h"
+#include "pc/hex.h"
 #include "platform/realmode/image_layout.h"
 
 namespace ncr::host {
 namespace {
 
-constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
-    return ((uint32_t(segment) << 4) + offset) & 0xFFFFF;
-}
-
-std::string hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*X", digits, v);
-    return b;
-}
+using pc::hex;
+using pc::linear;
 
 void check(uc_err e, const char* what) {
     if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));

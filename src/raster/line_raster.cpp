@@ -5,6 +5,7 @@
 
 #include "raster/frame_buffer.h"
 #include "state/mapping.h"
+#include "state/wrap16.h"
 
 namespace ncr {
 namespace {
@@ -19,17 +20,6 @@ template <class Op, bool Checked>
 inline void PutPixel(int16_t x, int16_t y, uint8_t pattern) {
     if (Checked && !OnScreen(x, y)) return;
     PutByte<Op>(x, y, uint8_t(PixelMaskTable[x & 3] & pattern));
-}
-
-// Exchanges the end points when asked, without a branch: which end of a
-// random line comes first cannot be predicted.
-inline void ExchangeIf(bool exchange, int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
-    int16_t mask = int16_t(-int16_t(exchange));
-    int16_t tx = int16_t((x1 ^ x2) & mask), ty = int16_t((y1 ^ y2) & mask);
-    x1 = int16_t(x1 ^ tx);
-    x2 = int16_t(x2 ^ tx);
-    y1 = int16_t(y1 ^ ty);
-    y2 = int16_t(y2 ^ ty);
 }
 
 // The four banks' handles, for loops that reach them many times.
@@ -98,8 +88,8 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 template <class Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
-        int16_t t = x1; x1 = x2; x2 = t;
-        t = y1; y1 = y2; y2 = t;
+        Swap(x1, x2);
+        Swap(y1, y2);
     }
     int32_t dx = int32_t(x2) - x1;
     int32_t dy = Abs32(int32_t(y2) - y1);
@@ -310,8 +300,8 @@ void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) 
 template <class Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (y1 > y2) {
-        int16_t t = x1; x1 = x2; x2 = t;
-        t = y1; y1 = y2; y2 = t;
+        Swap(x1, x2);
+        Swap(y1, y2);
     }
     int32_t dy = int32_t(y2) - y1;
     int32_t dx = Abs32(int32_t(x2) - x1);
@@ -417,7 +407,7 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
     if (y1 == y2) {
-        if (x1 > x2) { int16_t t = x1; x1 = x2; x2 = t; }
+        if (x1 > x2) Swap(x1, x2);
         // A run is cut to the screen without changing which pixels it covers.
         if (uint16_t(y1) >= uint16_t(kScreenHeight) || x2 < 0 || x1 >= kScreenWidth) return;
         if (x1 < 0) x1 = 0;
@@ -426,7 +416,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         return;
     }
     if (x1 == x2) {
-        if (y1 > y2) { int16_t t = y1; y1 = y2; y2 = t; }
+        if (y1 > y2) Swap(y1, y2);
         if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
         if (y1 < 0) y1 = 0;
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
@@ -437,8 +427,8 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int32_t dy = Abs32(int32_t(y2) - y1);
     if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
         if (y2 < y1) {
-            int16_t t = x1; x1 = x2; x2 = t;
-            t = y1; y1 = y2; y2 = t;
+            Swap(x1, x2);
+            Swap(y1, y2);
         }
         WithCombine([&]<class Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
         return;

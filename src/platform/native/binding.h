@@ -5,14 +5,14 @@
 
 #include <stdint.h>
 
+#include "pc/address.h"
+
 namespace ncr::platform {
+
+using pc::linear;
 
 // The attached PC's 1 MB address space (set by Machine::attach).
 extern uint8_t* memory;
-
-inline uint32_t linear(uint16_t segment, uint16_t offset) {
-    return ((uint32_t(segment) << 4) + offset) & 0xFFFFFu;
-}
 
 // Video memory: bank segment and offset inside its 16 KB bank.
 inline uint8_t videoRead8(uint16_t segment, uint16_t offset) {

@@ -4,16 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/hex.h"
+
 namespace ncr::pc {
 namespace {
 
 Machine* g_attached = nullptr;
-
-std::string hex(unsigned value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-    return buffer;
-}
 
 // Memory control block fields.
 constexpr uint16_t kMcbSignature = 0;

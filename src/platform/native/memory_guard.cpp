@@ -4,17 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/hex.h"
+
 #include "platform/native/native_image.h"
 #include "state/driver_state.h"
 
 namespace ncr::pc {
 namespace {
-
-std::string hex(unsigned value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-    return buffer;
-}
 
 // The far return address the host pushes under the arguments.
 constexpr uint16_t kReturnAddressBytes = 4;
