@@ -14,8 +14,8 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/memory_guard.h"
 #include "state/driver_state.h"
+#include "testing/memory_guard.h"
 
 namespace ncr::test {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "frame/operation_table.h"
-#include "platform/native/memory_guard.h"
 #include "state/driver_state.h"
+#include "testing/memory_guard.h"
 #include "support.h"
 
 using ncr::host::HostLayout;

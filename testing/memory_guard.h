@@ -122,7 +122,7 @@ public:
     CallGuard(host::Host& host, MemoryGuard& guard, uint16_t stackBytes,
               const std::vector<HostCell>& cells, bool wholeBanks = false);
     // The slots that may write whole banks: Open and Close.
-    static bool writesWholeBanks(int slot) { return slot == 0 || slot == 1; }
+    static bool writesWholeBanks(int slot);
 
     // Adds the driver's blocks as they are after the call, then checks.
     GuardReport check();

@@ -1,9 +1,10 @@
-#include "platform/native/memory_guard.h"
+#include "testing/memory_guard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "host/operations.h"
 #include "pc/hex.h"
 #include "platform/native/native_image.h"
 #include "state/driver_state.h"
@@ -139,6 +140,12 @@ GuardReport MemoryGuard::check() const {
 }
 
 // ---- One driver call --------------------------------------------------------
+
+bool CallGuard::writesWholeBanks(int slot) {
+    static const int open = host::findOperation("Open")->slot;
+    static const int close = host::findOperation("Close")->slot;
+    return slot == open || slot == close;
+}
 
 CallGuard::CallGuard(host::Host& host, uint16_t stackBytes, std::initializer_list<HostCell> cells,
                      bool wholeBanks)
