@@ -29,7 +29,7 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/memory_guard.h"
+#include "testing/memory_guard.h"
 
 namespace ncr::fuzz {
 

@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "card/layout.h"
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/memory_guard.h"
 #include "state/driver_state.h"
+#include "testing/memory_guard.h"
 
 namespace ncr::test {
 
@@ -44,10 +45,11 @@ public:
 
     // The w by h pixels at (x, y) as text rows.
     std::string region(int x, int y, int w, int h) {
+        const pc::PixelDecoder screen = host.machine().screen();
         std::string out;
         for (int row = y; row < y + h; ++row) {
             for (int col = x; col < x + w; ++col) {
-                int v = pixel(col, row);
+                int v = screen.pixel(col, row);
                 out += v ? char('0' + v) : '.';
             }
             out += '\n';
@@ -57,9 +59,10 @@ public:
 
     // How many pixels of the whole screen are not 0.
     int litPixels() {
+        const pc::PixelDecoder screen = host.machine().screen();
         int n = 0;
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 640; ++x) n += pixel(x, y) != 0;
+        for (int y = 0; y < card::kScreenHeight; ++y)
+            for (int x = 0; x < card::kScreenWidth; ++x) n += screen.pixel(x, y) != 0;
         return n;
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "card/layout.h"
 #include "frame/operation_table.h"
 #include "host/operations.h"
 #include "host/png.h"
@@ -264,7 +265,7 @@ TEST_F(Cli, WritesTheBanks) {
     Result r = run({"run", script(kPicture), "--banks", path("b.bin"), "--png", path("p.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string banks = readFile(path("b.bin"));
-    ASSERT_EQ(banks.size(), kBanksBytes);
+    ASSERT_EQ(banks.size(), ncr::card::kBankDumpBytes);
     // Row 0 opens bank 0; row 399 is the last row of bank 3.
     EXPECT_EQ(banks.substr(0, 160), std::string(160, '\xFF'));
     EXPECT_EQ(uint8_t(banks[3 * 0x4000 + 99 * 160]), 0x55);

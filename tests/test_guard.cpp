@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "frame/operation_table.h"
-#include "platform/native/memory_guard.h"
 #include "state/driver_state.h"
+#include "testing/memory_guard.h"
 #include "support.h"
 
 using ncr::host::HostLayout;
@@ -59,7 +59,7 @@ TEST(MemoryGuard, ListsTheFirstChangesAndCountsAll) {
     MemoryGuard g(m);
     g.allowBanks();
     for (uint16_t i = 0; i < 100; ++i) m.write8(0x3000, i, 0xAA);
-    for (uint16_t s : ncr::pc::Machine::kBankSegments) m.write8(s, 0x3FFF, 0x55);
+    for (uint16_t s : ncr::card::kBankSegments) m.write8(s, 0x3FFF, 0x55);
     GuardReport r = g.check();
     EXPECT_EQ(r.changedBytes, 100u);
     EXPECT_EQ(r.changes.size(), GuardReport::kListed);

@@ -73,7 +73,7 @@ TEST(OpenClose, OpenProgramsTheCardClearsTheScreenAndCloseRestoresText) {
     seq[0] = "int10 0F -> 03 01";
     EXPECT_EQ(portsAndBios(m), seq);
     for (uint8_t b : d.banks()) ASSERT_EQ(b, 0);
-    EXPECT_EQ(d.host.machine().card().modeControl, 0x4B);
+    EXPECT_EQ(d.host.machine().card().modeControl(), 0x4B);
 
     m.clearEvents();
     d.run("Close\n");

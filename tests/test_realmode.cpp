@@ -28,9 +28,9 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/memory_guard.h"
 #include "platform/realmode/image_layout.h"
 #include "state/driver_state.h"
+#include "testing/memory_guard.h"
 #if defined(NCR640_HAVE_UNICORN)
 #include "host/unicorn_cpu.h"
 #endif

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 
 namespace ncr::host {
 

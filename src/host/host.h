@@ -14,7 +14,7 @@
 
 #include "host/far_call.h"
 #include "host/loader.h"
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 
 namespace ncr::host {
 

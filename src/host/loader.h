@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 
 namespace ncr::host {
 

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <new>
 
+#include "card/layout.h"
+#include "pc/card.h"
+
 namespace ncr::host {
 
 Palette parsePalette(std::string_view text) {
@@ -73,7 +76,7 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // Rows of the 2-bit PNG have the frame buffer's own packing (leftmost pixel
 // in the top bits), so each row goes out straight from its bank.
-bool encodeInto(PngSink& sink, const uint8_t* banks, const png_color* colours) {
+bool encodeInto(PngSink& sink, const pc::PixelDecoder& screen, const png_color* colours) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -86,11 +89,11 @@ bool encodeInto(PngSink& sink, const uint8_t* banks, const png_color* colours) {
         return false;
     }
     png_set_write_fn(png, &sink, onPngWrite, onPngFlush);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 2, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, card::kScreenWidth, card::kScreenHeight, card::kBitsPerPixel,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, 4);
     png_write_info(png, info);
-    for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, banks + bankOffset(0, y));
+    for (int y = 0; y < card::kScreenHeight; ++y) png_write_row(png, screen.row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -99,15 +102,13 @@ bool encodeInto(PngSink& sink, const uint8_t* banks, const png_color* colours) {
 }  // namespace
 
 std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette) {
-    if (banks.size() != kBanksBytes)
-        throw std::invalid_argument("a bank dump is " + std::to_string(kBanksBytes) +
-                                    " bytes, not " + std::to_string(banks.size()));
+    const pc::PixelDecoder screen = pc::PixelDecoder::ofDump(banks);
     png_color colours[4];
     for (size_t i = 0; i < 4; ++i) colours[i] = png_color{palette[i].r, palette[i].g, palette[i].b};
     std::vector<uint8_t> out;
-    out.reserve(kBanksBytes + 1024);
+    out.reserve(card::kBankDumpBytes + 1024);
     PngSink sink{&out, false, "out of memory"};
-    bool ok = encodeInto(sink, banks.data(), colours);
+    bool ok = encodeInto(sink, screen, colours);
     if (sink.outOfMemory) throw std::bad_alloc();
     if (!ok) throw std::runtime_error(std::string("PNG encoding failed: ") + sink.message);
     return out;

@@ -1,5 +1,5 @@
-// The screen as a picture: decodes the card's four interleaved banks and
-// writes a 640x400 indexed PNG through a 4-colour palette. Also the safe
+// The screen as a picture: reads the card's four interleaved banks
+// (pc/card.h) and writes a 640x400 indexed PNG through a 4-colour palette. Also the safe
 // way to put any output file on disk.
 #pragma once
 
@@ -13,12 +13,6 @@
 #include <vector>
 
 namespace ncr::host {
-
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 400;
-constexpr size_t kBankBytes = 0x4000;
-constexpr size_t kBanksBytes = 4 * kBankBytes;  // a Machine::banks() dump
-constexpr size_t kBytesPerRow = kScreenWidth / 4;
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -37,15 +31,9 @@ inline constexpr Palette kDefaultPalette{{
 // Parses "RRGGBB,RRGGBB,RRGGBB,RRGGBB" (hex). Throws std::invalid_argument.
 Palette parsePalette(std::string_view text);
 
-// Offset in a bank dump of the byte holding pixel (x, y): row y lies in
-// bank y mod 4, at (y div 4) * 160 inside it; the byte's first pixel is in
-// bits 7-6.
-constexpr size_t bankOffset(int x, int y) {
-    return size_t(y % 4) * kBankBytes + size_t(y / 4) * kBytesPerRow + size_t(x / 4);
-}
-
-// The screen in a 65536-byte bank dump as an indexed PNG of 2 bits per
-// pixel. Throws std::invalid_argument for a dump of another size.
+// The screen in a bank dump (card::kBankDumpBytes, as Machine::banks()
+// gives it) as an indexed PNG of 2 bits per pixel. Throws
+// std::invalid_argument for a dump of another size.
 std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette);
 
 // An output file that cannot be written; the message names it.

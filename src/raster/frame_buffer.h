@@ -1,40 +1,75 @@
-// The card's memory: 400 rows interleaved over four 16 KB banks, 160 bytes a
-// row, four 2-bit pixels a byte with the leftmost in bits 7 and 6. The tables
-// here make every address a lookup; nothing is multiplied per pixel or row.
+// The card's memory (card/layout.h): 400 rows interleaved over four 16 KB
+// banks, 160 bytes a row, four 2-bit pixels a byte with the leftmost in bits
+// 7 and 6. The tables here make every address a lookup; nothing is
+// multiplied per pixel or row.
 #pragma once
 
 #include <stdint.h>
 
+#include "card/layout.h"
 #include "platform/platform.h"
 #include "state/driver_state.h"
 
 namespace ncr {
 
-constexpr int16_t kScreenWidth = 640;
-constexpr int16_t kScreenHeight = 400;
-constexpr uint16_t kRowBytes = 160;
-constexpr uint16_t kBankBytes = 16384;
+using card::kScreenWidth;
+using card::kScreenHeight;
+using card::kRowBytes;
 
-constexpr uint16_t BankSegmentTable[4] = {0xB800, 0xBC00, 0xA800, 0xAC00};
+inline constexpr auto& BankSegmentTable = card::kBankSegments;
 
-struct RowOffsets {
-    uint16_t entry[400];
-    constexpr uint16_t operator[](int y) const { return entry[y]; }
+// A table filled at compile time, read by index.
+template <class T, int N>
+struct LookupTable {
+    T entry[N];
+    constexpr T operator[](int i) const { return entry[i]; }
 };
+
+using RowOffsets = LookupTable<uint16_t, card::kScreenHeight>;
 
 constexpr RowOffsets MakeRowOffsets() {
     RowOffsets t{};
-    for (int y = 0; y < 400; ++y) t.entry[y] = uint16_t((y / 4) * kRowBytes);
+    for (int y = 0; y < card::kScreenHeight; ++y) t.entry[y] = card::rowOffset(uint16_t(y));
     return t;
 }
 
-constexpr RowOffsets RowOffsetTable = MakeRowOffsets();
+inline constexpr RowOffsets RowOffsetTable = MakeRowOffsets();
 
-constexpr uint8_t PixelMaskTable[4] = {0xC0, 0x30, 0x0C, 0x03};
-constexpr uint8_t LeftEdgeMaskTable[4] = {0xFF, 0x3F, 0x0F, 0x03};
-constexpr uint8_t RightEdgeMaskTable[4] = {0xC0, 0xF0, 0xFC, 0xFF};
-constexpr uint8_t NibbleExpandTable[16] = {0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F,
-                                           0xC0, 0xC3, 0xCC, 0xCF, 0xF0, 0xF3, 0xFC, 0xFF};
+using PixelMasks = LookupTable<uint8_t, card::kPixelsPerByte>;
+
+// Pixels first to last of a byte (0 is the leftmost) set to value 3.
+constexpr uint8_t PixelRunMask(int first, int last) {
+    uint8_t bits = 0;
+    for (int p = first; p <= last; ++p) bits = uint8_t(bits | card::kPixelMask << card::pixelShift(uint16_t(p)));
+    return bits;
+}
+
+constexpr PixelMasks MakePixelMasks(bool fromLeftEdge, bool toRightEdge) {
+    PixelMasks t{};
+    for (int p = 0; p < card::kPixelsPerByte; ++p)
+        t.entry[p] = PixelRunMask(fromLeftEdge ? 0 : p, toRightEdge ? card::kPixelsPerByte - 1 : p);
+    return t;
+}
+
+// One pixel; pixel p to the byte's right end; the byte's left end to pixel p.
+inline constexpr PixelMasks PixelMaskTable = MakePixelMasks(false, false);
+inline constexpr PixelMasks LeftEdgeMaskTable = MakePixelMasks(false, true);
+inline constexpr PixelMasks RightEdgeMaskTable = MakePixelMasks(true, false);
+
+// Four bits of a mono source (the highest the leftmost) as four pixels of value 3.
+constexpr LookupTable<uint8_t, 16> MakeNibbleExpand() {
+    LookupTable<uint8_t, 16> t{};
+    for (int n = 0; n < 16; ++n)
+        for (int p = 0; p < card::kPixelsPerByte; ++p)
+            if (n & (8 >> p)) t.entry[n] = uint8_t(t.entry[n] | PixelRunMask(p, p));
+    return t;
+}
+
+inline constexpr LookupTable<uint8_t, 16> NibbleExpandTable = MakeNibbleExpand();
+
+static_assert(PixelMaskTable[0] == 0xC0 && PixelMaskTable[3] == 0x03);
+static_assert(LeftEdgeMaskTable[1] == 0x3F && RightEdgeMaskTable[1] == 0xF0);
+static_assert(NibbleExpandTable[0x9] == 0xC3 && NibbleExpandTable[0xF] == 0xFF);
 
 // The byte of one pixel and the bank its row lies in.
 struct ScreenAddress {

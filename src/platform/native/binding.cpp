@@ -1,5 +1,5 @@
 // The native binding's services, routed to the attached emulated PC.
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 #include "platform/native/native_image.h"
 
 namespace ncr::platform {

@@ -1,9 +1,11 @@
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "card/layout.h"
+#include "pc/address.h"
 #include "pc/hex.h"
 
 namespace ncr::pc {
@@ -44,13 +46,13 @@ void Machine::attach() {
 Machine* Machine::attached() { return g_attached; }
 
 uint8_t Machine::read8(uint16_t segment, uint16_t offset) const {
-    return memory_[ncr::platform::linear(segment, offset)];
+    return memory_[linear(segment, offset)];
 }
 uint16_t Machine::read16(uint16_t segment, uint16_t offset) const {
     return uint16_t(read8(segment, offset) | (read8(segment, uint16_t(offset + 1)) << 8));
 }
 void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory_[ncr::platform::linear(segment, offset)] = value;
+    memory_[linear(segment, offset)] = value;
 }
 void Machine::write16(uint16_t segment, uint16_t offset, uint16_t value) {
     write8(segment, offset, uint8_t(value));
@@ -62,18 +64,18 @@ void Machine::writeBytes(uint16_t segment, uint16_t offset, const std::vector<ui
 
 std::vector<uint8_t> Machine::banks() const {
     std::vector<uint8_t> out;
-    out.reserve(4 * 16384);
-    for (uint16_t segment : kBankSegments) {
-        const uint8_t* bank = memory_.get() + (uint32_t(segment) << 4);
-        out.insert(out.end(), bank, bank + 16384);
+    out.reserve(card::kBankDumpBytes);
+    for (uint16_t segment : card::kBankSegments) {
+        const uint8_t* bank = memory_.get() + linear(segment, 0);
+        out.insert(out.end(), bank, bank + card::kBankBytes);
     }
     return out;
 }
 
-int Machine::pixel(int x, int y) const {
-    uint16_t segment = kBankSegments[y & 3];
-    uint16_t offset = uint16_t((y >> 2) * 160 + (x >> 2));
-    return (read8(segment, offset) >> (6 - 2 * (x & 3))) & 3;
+PixelDecoder Machine::screen() const {
+    PixelDecoder::Banks banks;
+    for (uint16_t b = 0; b < card::kBankCount; ++b) banks[b] = memory_.get() + linear(card::kBankSegments[b], 0);
+    return PixelDecoder(banks);
 }
 
 void Machine::record(Event::Kind kind, std::string text) {
@@ -271,27 +273,14 @@ void Machine::setCursor(uint8_t page, uint8_t row, uint8_t column) {
     cursor_[page & 7] = uint16_t(row << 8 | column);
 }
 
-// ---- The card's registers -------------------------------------------------
+// ---- Ports -------------------------------------------------------------------
 
 void Machine::out(uint16_t port, uint8_t value) {
     record(Event::Kind::Port, "out " + hex(port, 3) + " " + hex(value, 2));
-    switch (port) {
-    case 0x3D4: card_.crtcIndex = value & 0x1F; break;
-    case 0x3D5:
-        if (card_.crtcIndex < card_.crtc.size()) card_.crtc[card_.crtcIndex] = value;
-        break;
-    case 0x3D8: card_.modeControl = value & 0x7F; break;  // bit 6: the 640x400 mode
-    case 0x3D9: card_.colorSelect = value & 0x3F; break;
-    default: break;
-    }
+    card_.out(port, value);
 }
 
-uint8_t Machine::in(uint16_t port) const {
-    switch (port) {
-    case 0x3D5: return card_.crtcIndex < card_.crtc.size() ? card_.crtc[card_.crtcIndex] : 0xFF;
-    default: return 0xFF;  // write-only or unknown
-    }
-}
+uint8_t Machine::in(uint16_t port) const { return card_.in(port); }
 
 void Machine::cli() {
     regs.flags &= uint16_t(~kInterruptFlag);

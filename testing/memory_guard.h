@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "card/layout.h"
 #include "host/host.h"
-#include "platform/native/machine.h"
+#include "pc/machine.h"
 
 namespace ncr::pc {
 
@@ -67,9 +68,9 @@ public:
     void allow(uint16_t segment, uint16_t offset, uint32_t size, std::string name) {
         allow(farRegion(segment, offset, size, std::move(name)));
     }
-    // The first `bytes` of each of the four 16 KB video banks.
-    static constexpr uint32_t kVisibleBankBytes = 100 * 160;  // 100 rows of 160 bytes
-    void allowBanks(uint32_t bytes = 0x4000);
+    // The first `bytes` of each of the four video banks.
+    static constexpr uint32_t kVisibleBankBytes = uint32_t(card::kRowsPerBank) * card::kRowBytes;
+    void allowBanks(uint32_t bytes = card::kBankBytes);
     // The header paragraph of every control block in the chain as it is now.
     void allowChainHeaders();
     // The DOS block starting at `segment` (its size read from its control
@@ -121,7 +122,7 @@ public:
     CallGuard(host::Host& host, MemoryGuard& guard, uint16_t stackBytes,
               const std::vector<HostCell>& cells, bool wholeBanks = false);
     // The slots that may write whole banks: Open and Close.
-    static bool writesWholeBanks(int slot) { return slot == 0 || slot == 1; }
+    static bool writesWholeBanks(int slot);
 
     // Adds the driver's blocks as they are after the call, then checks.
     GuardReport check();

@@ -1,7 +1,8 @@
 // The emulated PC the native driver runs in: a 1 MB real-mode address
 // space, DOS memory services over a chain of memory control blocks, the
-// console, the video BIOS, the card's registers and its four-bank video
-// memory. Every port write, BIOS and DOS call is recorded in order.
+// console, the video BIOS and the card (card.h), whose four video-memory
+// banks lie in the address space. Every port write, BIOS and DOS call is
+// recorded in order.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/card.h"
 #include "platform/platform.h"
 
 namespace ncr::pc {
@@ -51,15 +53,6 @@ struct McbInfo {
     bool last;
 };
 
-// The 6845-style CRT controller and the two control registers of the card.
-struct Card {
-    uint8_t modeControl = 0x29;
-    uint8_t colorSelect = 0x00;
-    uint8_t crtcIndex = 0;
-    std::array<uint8_t, 18> crtc{0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C, 0x02,
-                                 0x07, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-};
-
 class Machine {
 public:
     Machine();
@@ -80,11 +73,12 @@ public:
     void write16(uint16_t segment, uint16_t offset, uint16_t value);
     void writeBytes(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& bytes);
 
-    // The frame buffer as the card holds it: banks 0 to 3, 16 KB each.
-    static constexpr std::array<uint16_t, 4> kBankSegments{0xB800, 0xBC00, 0xA800, 0xAC00};
+    // The frame buffer as the card holds it: a bank dump of banks 0 to 3.
     std::vector<uint8_t> banks() const;
-    // Pixel value (0 to 3) of device pixel (x, y), decoded from the banks.
-    int pixel(int x, int y) const;
+    // The banks as they are in memory now, read as pixels.
+    PixelDecoder screen() const;
+    // Pixel value (0 to 3) of device pixel (x, y).
+    int pixel(int x, int y) const { return screen().pixel(x, y); }
 
     Registers regs;
 
@@ -109,7 +103,7 @@ public:
     uint8_t biosPage() const { return biosPage_; }
     void setBiosState(uint8_t mode, uint8_t page) { biosMode_ = mode; biosPage_ = page; }
 
-    // The card's ports.
+    // Port I/O; the card is the only device on the bus.
     void out(uint16_t port, uint8_t value);
     uint8_t in(uint16_t port) const;
     const Card& card() const { return card_; }

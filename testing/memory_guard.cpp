@@ -1,11 +1,11 @@
-#include "platform/native/memory_guard.h"
+#include "testing/memory_guard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "host/operations.h"
 #include "pc/hex.h"
-
 #include "platform/native/native_image.h"
 #include "state/driver_state.h"
 
@@ -25,7 +25,7 @@ std::unique_ptr<uint8_t[]>& spareSnapshot() {
 }  // namespace
 
 GuardRegion farRegion(uint16_t segment, uint16_t offset, uint32_t size, std::string name) {
-    uint32_t start = (uint32_t(segment) << 4) + offset;
+    uint32_t start = (uint32_t(segment) << 4) + offset;  // no wrap: a region runs upwards
     if (start >= kMemorySize) return GuardRegion{0, 0, std::move(name)};
     return GuardRegion{start, std::min(size, kMemorySize - start), std::move(name)};
 }
@@ -67,8 +67,9 @@ void MemoryGuard::allow(GuardRegion region) {
 }
 
 void MemoryGuard::allowBanks(uint32_t bytes) {
-    for (int bank = 0; bank < 4; ++bank)
-        allow(Machine::kBankSegments[bank], 0, std::min<uint32_t>(bytes, 0x4000), "bank " + std::to_string(bank));
+    for (int bank = 0; bank < card::kBankCount; ++bank)
+        allow(card::kBankSegments[bank], 0, std::min<uint32_t>(bytes, card::kBankBytes),
+              "bank " + std::to_string(bank));
 }
 
 void MemoryGuard::allowChainHeaders() {
@@ -140,6 +141,12 @@ GuardReport MemoryGuard::check() const {
 
 // ---- One driver call --------------------------------------------------------
 
+bool CallGuard::writesWholeBanks(int slot) {
+    static const int open = host::findOperation("Open")->slot;
+    static const int close = host::findOperation("Close")->slot;
+    return slot == open || slot == close;
+}
+
 CallGuard::CallGuard(host::Host& host, uint16_t stackBytes, std::initializer_list<HostCell> cells,
                      bool wholeBanks)
     : CallGuard(host, stackBytes, std::vector<HostCell>(cells), wholeBanks) {}
@@ -161,7 +168,7 @@ void CallGuard::setUp(uint16_t stackBytes, const std::vector<HostCell>& cells, b
     host::Host& host = host_;
     const Machine& m = host.machine();
     eventsBefore_ = m.events().size();
-    guard_->allowBanks(wholeBanks ? 0x4000 : MemoryGuard::kVisibleBankBytes);
+    guard_->allowBanks(wholeBanks ? card::kBankBytes : MemoryGuard::kVisibleBankBytes);
     // The driver's data segment follows its code paragraphs in the loaded image.
     NativeImageLayout layout = nativeImageLayout();
     guard_->allow(uint16_t(host.image().loadSegment + layout.codeParagraphs), 0, layout.dataBytes,
