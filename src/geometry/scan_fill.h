@@ -4,10 +4,10 @@
 // each row's span is drawn once.
 //
 // Entry k belongs to device row originY + rowBase + k; a host row y lands
-// in entry ZoomOffset(y - clipY1) - rowBase. At zoom 1 with the origin on
-// the screen that is entry y - clipY1, one per host row. At higher zoom
-// factors all host rows that fall on one device row share its entry, so
-// every device pixel of the shape is combined exactly once. The list never
+// in entry UncheckedTableOffset(y - clipY1) - rowBase. At zoom 1 with the
+// origin on the screen that is entry y - clipY1, one per host row. At higher
+// zoom factors all host rows that fall on one device row share its entry,
+// so every device pixel of the shape is combined exactly once. The list never
 // holds more than 400 entries (1600 bytes, inside the buffer's lower half).
 #pragma once
 

@@ -17,8 +17,6 @@ inline int16_t Saturate16(int32_t v) {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
-inline uint16_t ZoomFactor() { return state.zoom == 0 ? 1 : state.zoom; }
-
 inline FarPtr EntryAddress(int32_t k) {
     FarPtr base = deviceInfo.scratchBuffer;
     return FarOffset(base, uint16_t(k << 2));
@@ -62,7 +60,7 @@ void FillEdgeRows(const EdgeList& list) {
     const int32_t maxX = deviceInfo.maxX;
     const int32_t shift = int32_t(state.originX) - state.clipX1;
     int32_t row = int32_t(state.originY) + list.rowBase;
-    if (ZoomFactor() == 1) {
+    if (NonZeroZoom() == 1) {
         for (int16_t k = 0; k < list.count; ++k, ++row) {
             EdgeSpan s = ReadEdgeEntry(k);
             if (s.min > s.max) continue;
@@ -91,16 +89,16 @@ void FillEdgeRows(const EdgeList& list) {
 }  // namespace
 
 EdgeList PlanEdgeList() {
-    const int32_t z = ZoomFactor();
+    const uint16_t z = NonZeroZoom();
     const int32_t clipY1 = state.clipY1, clipY2 = state.clipY2;
     // Device offset from the origin of the screen's last row.
     const int32_t lastOffset = int32_t(deviceInfo.maxY) - state.originY;
     int32_t rows = Max32(Min32(lastOffset + 1, 32767), -32767);
-    int32_t last = Min32(clipY2, clipY1 + rows * z - 1);
+    int32_t last = Min32(clipY2, FirstHostRow(rows) - 1);
 
     EdgeList list{Saturate16(last), 0, 0};
     if (clipY2 < clipY1) return list;
-    int32_t deviceLast = Min32((clipY2 - clipY1) / z, lastOffset);
+    int32_t deviceLast = Min32(QuotientTowardZero(clipY2 - clipY1, z), lastOffset);
     int32_t base = Max32(0, -int32_t(state.originY));
     int32_t count = deviceLast - base + 1;
     if (count <= 0) return list;
@@ -125,7 +123,7 @@ bool ClearEdgeList(const EdgeList& list) {
 void AddEdgePoint(const EdgeList& list, int16_t x, int16_t y) {
     if (y > list.lastRow || y < state.clipY1) return;
     uint16_t d = uint16_t(int32_t(y) - state.clipY1);
-    int32_t k = int32_t(state.zoom == 1 ? d : ZoomLookup(d)) - list.rowBase;
+    int32_t k = int32_t(UncheckedTableOffset(d)) - list.rowBase;
     if (k < 0 || k >= list.count) return;
     FarPtr minAt = EntryAddress(k);
     FarPtr maxAt{uint16_t(minAt.offset + 2), minAt.segment};
