@@ -81,6 +81,9 @@ constexpr OperationSlot Unserved(int bytes) { return OperationSlot{nullptr, uint
 
 }  // namespace entry_detail
 
+// Slot 18: served, its three words taken off the stack, nothing done.
+inline void NullOperation(uint16_t, uint16_t, uint16_t) {}
+
 inline constexpr OperationSlot LinkEntrySlot = entry_detail::Served<&LinkEntry, 4>();
 
 inline constexpr OperationSlot OperationTable[kSlotCount] = {

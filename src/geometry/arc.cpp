@@ -2,6 +2,8 @@
 // wholly on one side of the centre's vertical line, so that every row of it
 // is one span. The outline (two straight end caps, two circle pieces) is
 // traced into the EdgeList in host units, then each row is drawn as a line.
+#include "geometry/arc_math.h"
+
 #include "frame/operations.h"
 #include "geometry/scan_fill.h"
 #include "state/mapping.h"

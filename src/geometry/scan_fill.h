@@ -39,12 +39,4 @@ struct EdgeSpan {
 };
 EdgeSpan ReadEdgeEntry(int16_t k);
 
-// Integer square roots by Newton steps. WideLineLength: the length of the
-// vector (dx, dy) as the wide line rounds it. ArcSquareRoot: the integer g
-// >= 1 with g(g - 1) <= n < g(g + 1), for n below 1073709056.
-uint16_t WideLineLength(int16_t dx, int16_t dy);
-uint16_t ArcSquareRoot(uint32_t n);
-// a * b / c rounded to nearest, halves away from zero (c not 0).
-int16_t RoundedScale(int16_t a, uint16_t b, uint16_t c);
-
 }  // namespace ncr
