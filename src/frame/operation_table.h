@@ -77,8 +77,6 @@ constexpr OperationSlot Served() {
     return OperationSlot{&Entry<F>::Call, uint8_t(Bytes)};
 }
 
-constexpr OperationSlot Unserved(int bytes) { return OperationSlot{nullptr, uint8_t(bytes)}; }
-
 }  // namespace entry_detail
 
 // Slot 18: served, its three words taken off the stack, nothing done.

@@ -59,12 +59,8 @@ int16_t BannerText(const char* text, int16_t x) {
 
 }  // namespace
 
-void DrawGlyphString(FarText s) { DrawGlyphs(s); }
-void DrawGlyphString(BufferText s) { DrawGlyphs(s); }
 void GlyphTextAt(FarText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
 void GlyphTextAt(BufferText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
-void GlyphTextBy(FarText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
-void GlyphTextBy(BufferText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
 
 void CopyTextToBuffer(int16_t limit, FarPtr text) {
     // Worked out before adding 1 so that a limit of 32767 cannot wrap.
