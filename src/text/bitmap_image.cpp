@@ -26,7 +26,7 @@ int32_t BottomOverhang(int32_t y, uint16_t h) {
     if (base >= 0) v = hz + uint32_t(base);
     else if (hz > uint32_t(-base)) v = hz - uint32_t(-base);
     else return 0;
-    return int32_t(QuotientUp(v, state.zoom));
+    return int32_t(QuotientUp(v, state.zoom));  // v >= 1: h and the zoom are at least 1
 }
 
 // Sets bit `mask` of the byte at `offset` from `p`.
