@@ -4,7 +4,7 @@
 // value limits.
 #include <vector>
 
-#include "geometry/scan_fill.h"
+#include "geometry/arc_math.h"
 #include "state/driver_state.h"
 #include "support.h"
 

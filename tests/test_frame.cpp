@@ -1,4 +1,5 @@
-// The driver image, LinkEntry and the calling convention of every slot.
+// The driver image, LinkEntry, the calling convention of every slot and the
+// slot that does nothing.
 #include <set>
 
 #include "frame/image_header.h"
@@ -175,6 +176,17 @@ TEST(Frame, ResultsComeBackInTheirRegisters) {
     r = d.call("GetScratchBuffer");
     EXPECT_EQ(r.ax, 0);
     EXPECT_NE(r.dx, 0);
+}
+
+TEST(Frame, NullOperationChangesNothingNotEvenThePen) {
+    // The pen is plotted afterwards, so that where the call left it shows.
+    const std::string open = "Open 4\nSetClipWindow 0 0 639 399\nMoveTo 40 50\n";
+    const std::string pen = "SetColor 2\nLineBy 3 0\n";
+    Driver a;
+    a.run(open + "NullOperation 1 2 3\n" + pen);
+    Driver b;
+    b.run(open + pen);
+    EXPECT_EQ(a.banks(), b.banks());
 }
 
 TEST(Frame, CallsBeforeLinkingAreRefused) {

@@ -1,5 +1,5 @@
 // ThickLine and ThickLineBy against the three plain lines they stand for,
-// at zoom 1, 2 and above; NullOperation.
+// at zoom 1, 2 and above.
 #include "support.h"
 
 using ncr::test::Driver;
@@ -62,13 +62,5 @@ TEST_P(Thick, XorLooksLikeOrAndTwiceRestores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Thick, ::testing::ValuesIn(kCases));
-
-TEST(NullOperation, ChangesNothingNotEvenThePen) {
-    Driver a;
-    a.run(std::string(kOpen) + "MoveTo 40 50\nNullOperation 1 2 3\n" + kPen);
-    Driver b;
-    b.run(std::string(kOpen) + "MoveTo 40 50\n" + kPen);
-    EXPECT_EQ(a.banks(), b.banks());
-}
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/scan_fill.h"
+#include "geometry/wide_line.h"
 #include "state/driver_state.h"
 #include "support.h"
 

@@ -77,9 +77,10 @@ constexpr OperationSlot Served() {
     return OperationSlot{&Entry<F>::Call, uint8_t(Bytes)};
 }
 
-constexpr OperationSlot Unserved(int bytes) { return OperationSlot{nullptr, uint8_t(bytes)}; }
-
 }  // namespace entry_detail
+
+// Slot 18: served, its three words taken off the stack, nothing done.
+inline void NullOperation(uint16_t, uint16_t, uint16_t) {}
 
 inline constexpr OperationSlot LinkEntrySlot = entry_detail::Served<&LinkEntry, 4>();
 

@@ -1,5 +1,6 @@
-// The driver's operations, one C++ routine per slot of the OperationTable.
-// Arguments are in declaration order; a far pointer is a FarPtr.
+// The driver's operations, one C++ routine per slot of the OperationTable
+// (but slot 18, which does nothing: the table holds it). Arguments are in
+// declaration order; a far pointer is a FarPtr.
 #pragma once
 
 #include <stdint.h>
@@ -48,7 +49,6 @@ void DrawGridOffset(uint16_t spacing, uint16_t offsetX, uint16_t offsetY);
 void DrawDotList(int16_t count, FarPtr list);
 void ThickLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ThickLineBy(int16_t dx, int16_t dy);
-void NullOperation(uint16_t unused1, uint16_t unused2, uint16_t unused3);
 
 // Rectangles.
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -2,9 +2,11 @@
 // wholly on one side of the centre's vertical line, so that every row of it
 // is one span. The outline (two straight end caps, two circle pieces) is
 // traced into the EdgeList in host units, then each row is drawn as a line.
+#include "geometry/arc_math.h"
+
 #include "frame/operations.h"
 #include "geometry/scan_fill.h"
-#include "state/driver_state.h"
+#include "state/mapping.h"
 #include "state/wrap16.h"
 
 namespace ncr {
@@ -145,8 +147,8 @@ void DrawArc(int16_t cx, int16_t cy, int16_t sx, int16_t sy, int16_t ex, int16_t
 
     // Entry k is drawn on the first host row of its device row: one line per
     // device row, whatever the zoom factor.
-    const int32_t z = state.zoom == 0 ? 1 : state.zoom;
-    int32_t row = int32_t(state.clipY1) + int32_t(list.rowBase) * z;
+    const int32_t z = NonZeroZoom();
+    int32_t row = FirstHostRow(list.rowBase);
     for (int16_t k = 0; k < list.count && row <= state.clipY2; ++k, row += z) {
         EdgeSpan s = ReadEdgeEntry(k);
         if (s.min > state.clipX2 || s.max < state.clipX1) continue;

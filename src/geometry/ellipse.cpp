@@ -52,8 +52,6 @@ void RowPair(int16_t cx, int16_t cy, int16_t s, int16_t t) {
     Line(sub16(cx, s), sub16(cy, t), add16(cx, s), sub16(cy, t));
 }
 
-inline int16_t Times(uint16_t z, int16_t v) { return int16_t(uint16_t(uint32_t(z) * uint16_t(v))); }
-
 // The outline points go through the pen, which the caller puts on the centre.
 void OutlineShape(int16_t r, int16_t mx, int16_t my) {
     MidpointCircle c(r);
@@ -69,11 +67,11 @@ void FilledCircle(int16_t cx, int16_t cy, int16_t r) {
     const uint16_t z = state.zoom;
     MidpointCircle c(r);
     do {
-        RowPair(cx, cy, Times(z, c.b), Times(z, c.a));
-        if (c.e >= 0) RowPair(cx, cy, Times(z, c.a), Times(z, c.b));
+        RowPair(cx, cy, mul16(c.b, z), mul16(c.a, z));
+        if (c.e >= 0) RowPair(cx, cy, mul16(c.a, z), mul16(c.b, z));
         c.step();
     } while (c.a < c.b);
-    if (c.a == c.b) RowPair(cx, cy, Times(z, c.b), Times(z, c.a));
+    if (c.a == c.b) RowPair(cx, cy, mul16(c.b, z), mul16(c.a, z));
 }
 
 }  // namespace

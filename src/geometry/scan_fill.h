@@ -4,10 +4,10 @@
 // each row's span is drawn once.
 //
 // Entry k belongs to device row originY + rowBase + k; a host row y lands
-// in entry ZoomOffset(y - clipY1) - rowBase. At zoom 1 with the origin on
-// the screen that is entry y - clipY1, one per host row. At higher zoom
-// factors all host rows that fall on one device row share its entry, so
-// every device pixel of the shape is combined exactly once. The list never
+// in entry UncheckedTableOffset(y - clipY1) - rowBase. At zoom 1 with the
+// origin on the screen that is entry y - clipY1, one per host row. At higher
+// zoom factors all host rows that fall on one device row share its entry,
+// so every device pixel of the shape is combined exactly once. The list never
 // holds more than 400 entries (1600 bytes, inside the buffer's lower half).
 #pragma once
 
@@ -38,13 +38,5 @@ struct EdgeSpan {
     int16_t max;
 };
 EdgeSpan ReadEdgeEntry(int16_t k);
-
-// Integer square roots by Newton steps. WideLineLength: the length of the
-// vector (dx, dy) as the wide line rounds it. ArcSquareRoot: the integer g
-// >= 1 with g(g - 1) <= n < g(g + 1), for n below 1073709056.
-uint16_t WideLineLength(int16_t dx, int16_t dy);
-uint16_t ArcSquareRoot(uint32_t n);
-// a * b / c rounded to nearest, halves away from zero (c not 0).
-int16_t RoundedScale(int16_t a, uint16_t b, uint16_t c);
 
 }  // namespace ncr

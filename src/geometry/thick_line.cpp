@@ -1,6 +1,6 @@
 // ThickLine and ThickLineBy: a segment three device pixels thick, drawn as
 // the line itself and its two neighbours one device pixel to either side;
-// a plain line above zoom 2. Also NullOperation, the slot that does nothing.
+// a plain line above zoom 2.
 #include "frame/operations.h"
 #include "state/driver_state.h"
 #include "state/wrap16.h"
@@ -67,7 +67,5 @@ void ThickLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     MoveTo(x1, y1);
     ThickLineBy(sub16(x2, x1), sub16(y2, y1));
 }
-
-void NullOperation(uint16_t, uint16_t, uint16_t) {}
 
 }  // namespace ncr

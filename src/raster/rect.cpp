@@ -83,19 +83,6 @@ constexpr DeviceRectRoutine RectRoutineTable[3] = {&ClearDeviceRect, &InvertDevi
 
 enum : uint8_t { kClear = 0, kInvert = 1, kFill = 2 };
 
-// The device offset of a host offset d >= 0. The ZoomTable holds d div z
-// for d below g * z (g groups, as SetZoom builds it); a larger offset,
-// which a wide clip window allows, would read past the table, so it takes
-// the first value past it, g, which is what d div z gives there.
-int16_t ZoomedOffset(int16_t d) {
-    if (state.zoom == 1) return d;
-    uint16_t z = state.zoom;
-    uint16_t groups = uint32_t(z) * uint32_t(deviceInfo.screenWidth) < 32768u ? uint16_t(deviceInfo.screenWidth)
-                                                                             : uint16_t(32767u / z);
-    if (uint32_t(uint16_t(d)) >= uint32_t(groups) * z) return int16_t(groups);
-    return int16_t(ZoomLookup(uint16_t(d)));
-}
-
 // The clip window's cut of one axis as device offsets; false when nothing remains.
 bool CutAxis(int16_t a1, int16_t a2, int16_t clip1, int16_t clip2, int16_t& o1, int16_t& o2) {
     if (a1 > a2 || a1 > clip2 || a2 < clip1) return false;
@@ -104,8 +91,8 @@ bool CutAxis(int16_t a1, int16_t a2, int16_t clip1, int16_t clip2, int16_t& o1, 
     o2 = sub16(a2 < clip2 ? a2 : clip2, clip1);
     // A clip window wider than 16 bits leaves a negative offset: nothing is inside.
     if (o2 < o1) return false;
-    o1 = ZoomedOffset(o1);
-    o2 = ZoomedOffset(o2);
+    o1 = ClampedTableOffset(o1);
+    o2 = ClampedTableOffset(o2);
     return true;
 }
 

@@ -41,34 +41,38 @@ void GetScreenExtent(FarPtr maxXOut, FarPtr maxYOut) {
 
 FarPtr GetScratchBuffer() { return deviceInfo.scratchBuffer; }
 
+namespace {
+
+// The pen, clip window and origin beside their saved copies, one list for
+// both directions so that they cannot drift apart.
+template <class Copy>
+void EachPlacementField(SavedDrawingState& s, Copy copy) {
+    copy(s.savedPenX, state.penX);
+    copy(s.savedPenY, state.penY);
+    copy(s.savedClipX1, state.clipX1);
+    copy(s.savedClipY1, state.clipY1);
+    copy(s.savedClipX2, state.clipX2);
+    copy(s.savedClipY2, state.clipY2);
+    copy(s.savedOriginX, state.originX);
+    copy(s.savedOriginY, state.originY);
+}
+
+}  // namespace
+
 void SaveState() {
     SavedDrawingState& s = state.saved;
     s.savedColorCode = state.colorCode;
     s.savedZoom = state.zoom;
-    s.savedPenX = state.penX;
-    s.savedPenY = state.penY;
-    s.savedClipX1 = state.clipX1;
-    s.savedClipY1 = state.clipY1;
-    s.savedClipX2 = state.clipX2;
-    s.savedClipY2 = state.clipY2;
-    s.savedOriginX = state.originX;
-    s.savedOriginY = state.originY;
+    EachPlacementField(s, [](int16_t& saved, int16_t live) { saved = live; });
 }
 
 void RestoreState() {
-    const SavedDrawingState& s = state.saved;
+    SavedDrawingState& s = state.saved;
     state.colorCode = s.savedColorCode;
     SetColor(s.savedColorCode);
     // Through SetZoom, so that the table holds the restored factor's divisions.
     SetZoom(s.savedZoom);
-    state.penX = s.savedPenX;
-    state.penY = s.savedPenY;
-    state.clipX1 = s.savedClipX1;
-    state.clipY1 = s.savedClipY1;
-    state.clipX2 = s.savedClipX2;
-    state.clipY2 = s.savedClipY2;
-    state.originX = s.savedOriginX;
-    state.originY = s.savedOriginY;
+    EachPlacementField(s, [](int16_t saved, int16_t& live) { live = saved; });
 }
 
 }  // namespace ncr

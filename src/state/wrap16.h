@@ -7,6 +7,8 @@ namespace ncr {
 
 constexpr int16_t add16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) + uint16_t(b))); }
 constexpr int16_t sub16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); }
+// v times k, the product cut to its low 16 bits (k up to 65535, so formed in 32).
+constexpr int16_t mul16(int16_t v, uint16_t k) { return int16_t(uint16_t(uint32_t(uint16_t(v)) * k)); }
 
 // Differences of 16-bit coordinates are formed in 32 bits where they may not fit.
 constexpr int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }

@@ -2,6 +2,7 @@
 // word read; it is rebuilt only when the factor changes.
 #include "frame/operations.h"
 #include "state/driver_state.h"
+#include "state/mapping.h"
 
 namespace ncr {
 
@@ -16,11 +17,9 @@ void SetZoom(uint16_t factor) {
         state.zoom = factor;
         return;
     }
-    uint16_t groups = uint32_t(factor) * uint32_t(deviceInfo.screenWidth) < 32768u
-                          ? uint16_t(deviceInfo.screenWidth)
-                          : uint16_t(32767u / factor);
     // Refuse a factor whose build would run past the table's block.
-    if (uint32_t(groups) * factor > state.zoomTableEntries) return;
+    if (ZoomTableSpan(factor) > state.zoomTableEntries) return;
+    const uint16_t groups = ZoomTableGroups(factor);
     FarPtr entry{0, state.zoomTableSegment};
     for (uint16_t v = 0; v < groups; ++v) {
         for (uint16_t k = 0; k < factor; ++k) {

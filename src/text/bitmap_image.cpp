@@ -7,6 +7,7 @@
 #include "frame/operations.h"
 #include "raster/blit.h"
 #include "state/driver_state.h"
+#include "state/mapping.h"
 #include "state/wrap16.h"
 
 namespace ncr {
@@ -14,14 +15,6 @@ namespace {
 
 constexpr uint32_t kScratchHalfBytes = 0x2000;
 constexpr uint32_t kTurnAreaLimit = 65527;  // (A + 9)(C + 9): the clear stays in the lower half
-
-// ceil(v / zoom) for a host overhang v, 0 when v is 0 or less. The quotient
-// equals ZoomTable[v + z - 1] but needs no entry beyond the table's range.
-int32_t OverhangPixels(int32_t v) {
-    if (v <= 0) return 0;
-    uint32_t z = state.zoom;
-    return z == 1 ? v : int32_t((uint32_t(v) + z - 1) / z);
-}
 
 // The bottom overhang in device pixels, ceil((y + h * zoom - 1 - clipY2) / zoom)
 // or 0, formed without y + h * zoom: at the largest zoom that sum passes 32 bits.
@@ -33,14 +26,7 @@ int32_t BottomOverhang(int32_t y, uint16_t h) {
     if (base >= 0) v = hz + uint32_t(base);
     else if (hz > uint32_t(-base)) v = hz - uint32_t(-base);
     else return 0;
-    return int32_t((v - 1) / z + 1);
-}
-
-// Host offset to device offset, truncating toward zero.
-int32_t MapOffset(int32_t v) {
-    int32_t z = state.zoom;
-    if (z == 1) return v;
-    return v < 0 ? -int32_t(uint32_t(-v) / uint32_t(z)) : int32_t(uint32_t(v) / uint32_t(z));
+    return int32_t(QuotientUp(v, state.zoom));  // v >= 1: h and the zoom are at least 1
 }
 
 // Sets bit `mask` of the byte at `offset` from `p`.
@@ -157,11 +143,11 @@ void DrawBitmap(FarPtr image, uint16_t h, uint16_t w, int16_t dx, int16_t dy, ui
     if (x > state.clipX2 || y > state.clipY2 || xe < state.clipX1 || endsAbove) return;
 
     const int32_t bottom = BottomOverhang(y, h);
-    const int32_t top = OverhangPixels(state.clipY1 - y);
-    const int32_t right = OverhangPixels(xe - 1 - state.clipX2);
-    const int32_t left = OverhangPixels(state.clipX1 - x);
-    const int16_t deviceX = int16_t(state.originX + MapOffset(x - state.clipX1));
-    int16_t deviceY = int16_t(state.originY + MapOffset(y - state.clipY1) + top);
+    const int32_t top = OverhangQuotientUp(state.clipY1 - y, state.zoom);
+    const int32_t right = OverhangQuotientUp(xe - 1 - state.clipX2, state.zoom);
+    const int32_t left = OverhangQuotientUp(state.clipX1 - x, state.zoom);
+    const int16_t deviceX = int16_t(state.originX + QuotientTowardZero(x - state.clipX1, state.zoom));
+    int16_t deviceY = int16_t(state.originY + QuotientTowardZero(y - state.clipY1, state.zoom) + top);
 
     if (left == 0 && right == 0) {
         int32_t rows = int32_t(h) - bottom - top;

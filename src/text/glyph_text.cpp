@@ -4,6 +4,7 @@
 #include "frame/operations.h"
 #include "raster/blit.h"
 #include "state/driver_state.h"
+#include "state/mapping.h"
 #include "state/wrap16.h"
 #include "text/text.h"
 
@@ -22,8 +23,9 @@ void DrawGlyphs(Text s) {
     if (x + 8 * int32_t(n) < state.clipX1 || x > state.clipX2 || y > state.clipY2 ||
         y - 7 < state.clipY1)
         return;
-    int16_t deviceX = add16(sub16(state.penX, state.clipX1), state.originX);
-    int16_t deviceY = add16(sub16(state.penY, state.clipY1), state.originY);
+    // At zoom 1 the mapping only moves the pen.
+    const DevicePoint at = MapPoint(state.penX, state.penY);
+    const int16_t deviceX = at.x, deviceY = at.y;
     for (uint16_t i = 0; i < n; ++i) {
         int32_t xi = x + 8 * int32_t(i);
         if (xi < state.clipX1) continue;        // left out, later ones keep their place
@@ -59,12 +61,8 @@ int16_t BannerText(const char* text, int16_t x) {
 
 }  // namespace
 
-void DrawGlyphString(FarText s) { DrawGlyphs(s); }
-void DrawGlyphString(BufferText s) { DrawGlyphs(s); }
 void GlyphTextAt(FarText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
 void GlyphTextAt(BufferText s, int16_t x, int16_t y) { GlyphAt(s, x, y); }
-void GlyphTextBy(FarText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
-void GlyphTextBy(BufferText s, int16_t dx, int16_t dy) { GlyphBy(s, dx, dy); }
 
 void CopyTextToBuffer(int16_t limit, FarPtr text) {
     // Worked out before adding 1 so that a limit of 32767 cannot wrap.

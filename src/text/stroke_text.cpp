@@ -13,10 +13,6 @@
 namespace ncr {
 namespace {
 
-// Font units times |size|, wrapping at 16 bits like the rest of the
-// coordinate arithmetic.
-inline int16_t Scale(int16_t units, uint16_t a) { return int16_t(uint16_t(uint32_t(uint16_t(units)) * a)); }
-
 template <class Text>
 void DrawStrokeString(Text s, int16_t size) {
     const int16_t startX = state.penX, startY = state.penY;
@@ -25,8 +21,8 @@ void DrawStrokeString(Text s, int16_t size) {
         uint16_t a = size < 0 ? uint16_t(-uint16_t(size)) : uint16_t(size);
         int16_t stepX = 0, stepY = 0;
         if (size < 0) {
-            stepX = Scale(-8, a);
-            stepY = Scale(10, a);
+            stepX = mul16(-8, a);
+            stepY = mul16(10, a);
         }
         for (uint16_t i = 0; i < n; ++i) {
             uint8_t c = s.at(uint16_t(i + 1));
@@ -36,8 +32,8 @@ void DrawStrokeString(Text s, int16_t size) {
             }
             if (c & 0x80) {
                 int16_t x = state.penX, y = state.penY;
-                state.penY = sub16(y, Scale(8, a));
-                LineBy(Scale(8, a), 0);
+                state.penY = sub16(y, mul16(8, a));
+                LineBy(mul16(8, a), 0);
                 state.penX = x;
                 state.penY = y;
             }
@@ -48,7 +44,7 @@ void DrawStrokeString(Text s, int16_t size) {
                 if (g < 32) entry = uint8_t(kAlternateBase + g);
             }
             for (const uint16_t* w = StrokeIndex[entry]; *w != 0; ++w) {
-                int16_t dx = Scale(StrokeDx(*w), a), dy = Scale(StrokeDy(*w), a);
+                int16_t dx = mul16(StrokeDx(*w), a), dy = mul16(StrokeDy(*w), a);
                 if (StrokeDraws(*w)) {
                     LineBy(dx, dy);
                 } else {

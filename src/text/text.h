@@ -1,6 +1,7 @@
 // Shared pieces of the text routines: counted strings read from the host's
 // memory or from the driver's own TextBuffer, the conversion of
-// NUL-terminated text into TextBuffer, and the bitmap-font string drawer.
+// NUL-terminated text into TextBuffer, and the bitmap font's string call
+// that stroke text falls back on.
 #pragma once
 
 #include <stdint.h>
@@ -30,16 +31,11 @@ struct BufferText {
 // characters and never more than 255; a negative limit takes none.
 void CopyTextToBuffer(int16_t limit, FarPtr text);
 
-// Draws a counted string in the bitmap font with the bottom-left pixel of
-// its first cell at the pen; only at zoom 1.
-void DrawGlyphString(FarText s);
-void DrawGlyphString(BufferText s);
-
-// The bitmap-font operations on a string of either kind.
+// Draws a counted string of either kind in the bitmap font with the
+// bottom-left pixel of its first cell at (x, y), where the pen is left;
+// only at zoom 1.
 void GlyphTextAt(FarText s, int16_t x, int16_t y);
 void GlyphTextAt(BufferText s, int16_t x, int16_t y);
-void GlyphTextBy(FarText s, int16_t dx, int16_t dy);
-void GlyphTextBy(BufferText s, int16_t dx, int16_t dy);
 
 // "   V4.02   12-FEB-91", CR, LF, NUL.
 inline constexpr char VersionText[] = "   V4.02   12-FEB-91\r\n";
