@@ -12,7 +12,7 @@
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 
 namespace {
 
@@ -374,9 +374,9 @@ TEST_F(ScriptRun, ReadRowsRecord) {
 // An image whose table sends one slot to the shared entry of operations the
 // driver does not serve, as a driver without that operation would.
 std::vector<uint8_t> imageWithoutSlot(int slot) {
-    std::vector<uint8_t> image = ncr::pc::buildDriverImage();
+    std::vector<uint8_t> image = ncr::host::buildDriverImage();
     const size_t module = size_t(image[8] | image[9] << 8) * 16;
-    const uint16_t unserved = uint16_t(ncr::pc::nativeImageLayout().codeBytes - 5);
+    const uint16_t unserved = uint16_t(ncr::host::nativeImageLayout().codeBytes - 5);
     image[module + ncr::kOperationTableOffset + 2 * slot] = uint8_t(unserved);
     image[module + ncr::kOperationTableOffset + 2 * slot + 1] = uint8_t(unserved >> 8);
     return image;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "frame/image_header.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 #include "state/driver_state.h"
 
 namespace ncr::host {
 
-Host::Host() : Host(pc::buildDriverImage()) {}
+Host::Host() : Host(buildDriverImage()) {}
 
 Host::Host(const std::vector<uint8_t>& image, std::shared_ptr<CpuBackend> cpu) : cpu_(std::move(cpu)) {
     boot();

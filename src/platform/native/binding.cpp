@@ -1,6 +1,6 @@
 // The native binding's services, routed to the attached emulated PC.
 #include "platform/native/machine.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 
 namespace ncr::platform {
 
@@ -27,11 +27,11 @@ void enableInterrupts() { pc().sti(); }
 uint16_t codeSegment() { return pc().regs.cs; }
 
 uint16_t imageCodeParagraphs() {
-    static const uint16_t paragraphs = pc::nativeImageLayout().codeParagraphs;
+    static const uint16_t paragraphs = host::nativeImageLayout().codeParagraphs;
     return paragraphs;
 }
 uint16_t imageDataLastOffset() {
-    static const uint16_t last = uint16_t(pc::nativeImageLayout().dataBytes - 1);
+    static const uint16_t last = uint16_t(host::nativeImageLayout().dataBytes - 1);
     return last;
 }
 
