@@ -179,7 +179,7 @@ TEST(Frame, ResultsComeBackInTheirRegisters) {
 
 TEST(Frame, CallsBeforeLinkingAreRefused) {
     Host host;
-    EXPECT_THROW(host.call(7, {}), std::runtime_error);
+    EXPECT_THROW(host.call(ncr::host::slotOf("GetColor"), {}), std::runtime_error);
 }
 
 }  // namespace

@@ -162,9 +162,9 @@ TEST_P(BothBackends, EverySlotKeepsTheCallersRegistersAndRemovesItsArguments) {
     for (const host::Operation& op : host::operations()) {
         SCOPED_TRACE(std::string(op.name));
         std::unique_ptr<host::Host> h = linked();
-        h->call(0, {FarPtr{host::HostLayout::kOutWord0, h->dataSegment()}, uint16_t(1),
-                    FarPtr{host::HostLayout::kStatusByte, h->dataSegment()}});
-        h->call(11, {uint16_t(0), uint16_t(0), uint16_t(639), uint16_t(399)});
+        h->call(host::slotOf("Open"), {FarPtr{host::HostLayout::kOutWord0, h->dataSegment()}, uint16_t(1),
+                                       FarPtr{host::HostLayout::kStatusByte, h->dataSegment()}});
+        h->call(host::slotOf("SetClipWindow"), {uint16_t(0), uint16_t(0), uint16_t(639), uint16_t(399)});
         std::vector<host::Arg> args;
         for (const host::Param& param : op.params()) {
             if (param.kind == host::ParamKind::Word) args.push_back(uint16_t(1));
@@ -570,7 +570,8 @@ TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {
     NEED_EMULATOR();
     auto h = makeHost(Backend::Image);
     h->link(kMagicQuiet);
-    EXPECT_THROW(h->call(6, {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}), std::runtime_error);
+    EXPECT_THROW(h->call(host::slotOf("GetScreenExtent"), {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}),
+                 std::runtime_error);
 }
 
 // Instructions executed per call for a few typical operations.

@@ -10,9 +10,9 @@
 
 #include "frame/operation_table.h"
 #include "host/host.h"
+#include "host/native_image.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "host/native_image.h"
 
 namespace {
 
@@ -36,8 +36,11 @@ TEST(ScriptCatalog, LookupIsExactAndCaseSensitive) {
     ASSERT_NE(findOperation("ReadRows"), nullptr);
     EXPECT_EQ(findOperation("ReadRows")->slot, 51);
     EXPECT_EQ(findOperation("Open"), &operations()[0]);
-    for (const char* name : {"line", "LINE", "Line ", "", "LinkEntry"})
+    EXPECT_EQ(slotOf("ReadRows"), 51);
+    for (const char* name : {"line", "LINE", "Line ", "", "LinkEntry"}) {
         EXPECT_EQ(findOperation(name), nullptr) << name;
+        EXPECT_THROW(slotOf(name), std::invalid_argument) << name;
+    }
 }
 
 TEST(ScriptCatalog, HostSuppliedOutputsAreNotWritten) {
