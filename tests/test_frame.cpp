@@ -1,4 +1,5 @@
 // The driver image, LinkEntry and the calling convention of every slot.
+#include <cstdio>
 #include <set>
 
 #include "frame/image_header.h"
@@ -60,7 +61,12 @@ TEST_P(LinkEntryMagic, FillsTheRecordAndActsOnTheMagic) {
 
 INSTANTIATE_TEST_SUITE_P(Frame, LinkEntryMagic,
                          ::testing::Values(LinkCase{0xA55A, true, false}, LinkCase{0xA55B, true, true},
-                                           LinkCase{0x0000, false, true}, LinkCase{0xA55C, false, true}));
+                                           LinkCase{0x0000, false, true}, LinkCase{0xA55C, false, true}),
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Magic%04X", info.param.magic);
+                             return std::string(name);
+                         });
 
 TEST(Frame, LinkingTwiceGivesTheSameRecordAndSize) {
     Host host;
