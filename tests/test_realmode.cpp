@@ -26,6 +26,7 @@
 #include "frame/image_header.h"
 #include "frame/operation_table.h"
 #include "host/host.h"
+#include "host/native_image.h"
 #include "host/operations.h"
 #include "host/script.h"
 #include "platform/native/memory_guard.h"
@@ -70,15 +71,21 @@ std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Native ? "Native" : "Image";
 }
 
+// The driver image each backend runs.
+std::vector<uint8_t> imageOf(Backend b) { return b == Backend::Native ? host::buildDriverImage() : imageFile(); }
+
 // A host on the chosen backend, not yet linked.
-std::unique_ptr<host::Host> makeHost(Backend b) {
-    if (b == Backend::Native) return std::make_unique<host::Host>();
+std::unique_ptr<host::Host> makeHost(Backend b, const std::vector<uint8_t>& image) {
+    if (b == Backend::Native) return std::make_unique<host::Host>(image);
 #if defined(NCR640_HAVE_UNICORN)
-    return std::make_unique<host::Host>(imageFile(), std::make_shared<host::UnicornCpu>());
+    return std::make_unique<host::Host>(image, std::make_shared<host::UnicornCpu>());
 #else
     return nullptr;
 #endif
 }
+std::unique_ptr<host::Host> makeHost(Backend b) { return makeHost(b, imageOf(b)); }
+
+uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // Replays a script on a fresh linked host and returns the four banks.
 std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr) {
@@ -220,6 +227,33 @@ TEST_P(BothBackends, OpenAndCloseMakeTheSamePortBiosAndDosCalls) {
     std::vector<std::string> native = events(Backend::Native);
     EXPECT_GT(native.size(), 60u);
     EXPECT_EQ(events(GetParam()), native);
+}
+
+// A slot whose table word is the header's far-return stub for its argument
+// bytes has nothing behind it, as in an image built without the operation:
+// the host reports it as not served and calls nothing; the other slots run.
+TEST_P(BothBackends, ASlotOnAFarReturnStubIsNotServed) {
+    const host::Operation& fill = *host::findOperation("FillRect");
+    std::vector<uint8_t> image = imageOf(GetParam());
+    const size_t entry = 16 * size_t(word(image, 8)) + kOperationTableOffset + 2 * fill.slot;
+    image[entry] = uint8_t(StubOffset(fill.argumentBytes));
+    image[entry + 1] = uint8_t(StubOffset(fill.argumentBytes) >> 8);
+    std::unique_ptr<host::Host> h = makeHost(GetParam(), image);
+    h->link(kMagicQuiet);
+    std::ostringstream out;
+    host::runScript(*h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), out);
+    pc::Machine& m = h->machine();
+    const pc::Registers before = m.regs;
+    const std::vector<uint8_t> banks = m.banks();
+    m.clearEvents();
+    EXPECT_THROW(h->call(fill.slot, {uint16_t(0), uint16_t(0), uint16_t(9), uint16_t(9)}), host::NotAvailable);
+    EXPECT_EQ(m.regs.sp, before.sp);
+    EXPECT_EQ(m.regs.ss, before.ss);
+    EXPECT_EQ(m.regs.ax, before.ax);
+    EXPECT_EQ(m.banks(), banks);
+    EXPECT_TRUE(m.events().empty());
+    h->call(host::slotOf("Line"), {uint16_t(0), uint16_t(0), uint16_t(9), uint16_t(9)});
+    EXPECT_NE(m.banks(), banks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Realmode, BothBackends, testing::Values(Backend::Native, Backend::Image), backendName);
@@ -405,8 +439,6 @@ TEST(RealmodeBanks, AGeneratedCorpusMatchesTheNativeBuild) {
 }
 
 // ---- The image file itself -----------------------------------------------------
-
-uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // The load module of an MZ file: everything after the header paragraphs.
 std::vector<uint8_t> loadModule(const std::vector<uint8_t>& file) {
