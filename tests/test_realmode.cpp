@@ -3,7 +3,8 @@
 // convention of every slot and the Open and Close sequences of port, BIOS
 // and DOS calls on both backends; bank dumps identical to the native build's
 // for the example scripts and a generated corpus of mixed scripts; the image
-// file's header, stubs and table, and the oldest processor its code runs on.
+// file's header, stubs and table, and the oldest processor its code runs on;
+// the layout and instruction counts docs/realmode.md quotes.
 //
 // What needs the image or the emulator is skipped when this build has none.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/image_header.h"
@@ -606,28 +608,113 @@ TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {
                  std::runtime_error);
 }
 
-// Instructions executed per call for a few typical operations.
-TEST(RealmodeImage, InstructionsPerCall) {
+// ---- The figures docs/realmode.md quotes ------------------------------------------
+//
+// The document's generated blocks hold the image's layout and the
+// instructions typical calls execute, as this build has them: the test
+// renders the blocks and fails when the committed text differs, and writes
+// them into the document instead when NCR640_UPDATE_DOCS=1.
+
+constexpr const char* kRefreshDocs = "NCR640_UPDATE_DOCS=1 build/ncr640_tests --gtest_filter='RealmodeDocs.*'";
+
+// The calls whose instructions the document counts, with what it says of them.
+struct CountedCall {
+    const char* call;
+    const char* note;
+};
+const CountedCall kCountedCalls[] = {
+    {"GetColor", ""},
+    {"SetColor 4", ""},
+    {"MoveTo 10 10", ""},
+    {"Line 0 200 639 200", "horizontal, 640 pixels"},
+    {"Line 0 0 639 399", "diagonal, 640 pixels"},
+    {"DashedLine 0 0 639 399", ""},
+    {"FillRect 100 100 107 107", ""},
+    {"FillRect 0 0 639 399", "whole screen, 64,000 bytes"},
+    {"Ellipse 320 200 100 100 0", "circle outline"},
+    {"Ellipse 320 200 100 60 1", "filled ellipse"},
+    {"WideLine 10 10 600 300 9 1", "filled"},
+    {"TextAt 40 \"Hello, world\" 100 100", ""},
+    {"StrokeStringAt \"AAAA\" 100 200 2", ""},
+    {"DrawCursor 1 320 200", ""},
+    {"SaveRect 0 0 255 127", "8 KB to the ScratchBuffer"},
+};
+
+// 21753 as "21,753".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Holds each named block of the document to its expected text, between the
+// lines "<!-- begin generated: NAME ... -->" and "<!-- end generated: NAME -->".
+void expectGeneratedBlocks(const std::string& path, const std::vector<std::pair<std::string, std::string>>& blocks) {
+    std::string text = readText(path);
+    const char* update = std::getenv("NCR640_UPDATE_DOCS");
+    const bool rewrite = update && std::string(update) == "1";
+    bool changed = false;
+    for (const auto& [name, expected] : blocks) {
+        size_t begin = text.find("<!-- begin generated: " + name + " ");
+        if (begin != std::string::npos) begin = text.find('\n', begin);
+        size_t end = begin == std::string::npos ? begin : text.find("<!-- end generated: " + name + " -->", begin);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << path << " has no generated block '" << name << "'";
+            continue;
+        }
+        ++begin;
+        if (text.compare(begin, end - begin, expected) == 0) continue;
+        if (rewrite) {
+            text.replace(begin, end - begin, expected);
+            changed = true;
+        } else {
+            ADD_FAILURE() << path << ": the generated block '" << name << "' is not this build's; it should read\n"
+                          << expected << "Refresh the document with " << kRefreshDocs;
+        }
+    }
+    if (changed) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        EXPECT_TRUE(out.good()) << "cannot write " << path;
+    }
+}
+
+TEST(RealmodeDocs, FiguresAreThoseOfThisBuild) {
     NEED_EMULATOR();
     auto cpu = std::make_shared<host::UnicornCpu>();
     host::Host h(imageFile(), cpu);
-    h.link(kMagicQuiet);
+    const uint16_t p = h.link(kMagicQuiet);
+    const LoadedLayout layout = loadedLayout(h);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "| | this image |\n"
+                  "|---|---|\n"
+                  "| file | %s bytes, %u fix-ups |\n"
+                  "| code segment | %u paragraphs (0x%04X bytes) |\n"
+                  "| data segment, last byte | 0x%04X (the last %s bytes are the stack) |\n"
+                  "| P | %u |\n",
+                  grouped(imageFile().size()).c_str(), unsigned(word(imageFile(), 6)), unsigned(layout.codeParagraphs),
+                  unsigned(layout.codeParagraphs) * 16, unsigned(layout.dataLastOffset),
+                  grouped(NCR_IMAGE_STACK_BYTES).c_str(), unsigned(p));
+    const std::string layoutBlock = text;
+
+    // Display open, clip window on the whole screen, normal mode.
     std::ostringstream ignored;
     host::runScript(h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), ignored);
-    const char* const calls[] = {
-        "GetColor", "SetColor 4", "MoveTo 10 10", "Line 0 0 639 399", "Line 0 200 639 200",
-        "DashedLine 0 0 639 399", "FillRect 100 100 107 107", "FillRect 0 0 639 399",
-        "Ellipse 320 200 100 100 0", "Ellipse 320 200 100 60 1", "WideLine 10 10 600 300 9 1",
-        "TextAt 40 \"Hello, world\" 100 100", "StrokeStringAt \"AAAA\" 100 200 2", "DrawCursor 1 320 200",
-        "SaveRect 0 0 255 127",
-    };
+    std::string counts = "| call | instructions |\n|---|---:|\n";
     cpu->countInstructions(true);
-    for (const char* call : calls) {
-        host::runScript(h, host::parseScript(call, "count"), ignored);
+    for (const CountedCall& c : kCountedCalls) {
+        host::runScript(h, host::parseScript(c.call, "count"), ignored);
         uint64_t n = cpu->lastInstructions();
-        EXPECT_GT(n, 20u) << call;  // the entry path alone is more
-        std::printf("%-40s %10llu\n", call, static_cast<unsigned long long>(n));
+        EXPECT_GT(n, 20u) << c.call;  // the entry path alone is more
+        counts += std::string("| `") + c.call + "`" + (*c.note ? std::string(" (") + c.note + ")" : "") + " | " +
+                  grouped(n) + " |\n";
     }
+    expectGeneratedBlocks(std::string(NCR640_SOURCE_DIR) + "/docs/realmode.md",
+                          {{"layout", layoutBlock}, {"instructions", counts}});
 }
 #endif
 
