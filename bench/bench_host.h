@@ -9,29 +9,19 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "frame/operation_table.h"
 #include "host/far_call.h"
 #include "host/host.h"
+#include "host/operations.h"
 
 namespace ncr::bench {
 
-// Slots of the operations the workloads call.
-enum Slot : int {
-    kGetColor = 7,
-    kNullOperation = 18,
-    kEllipse = 21,
-    kLine = 28,
-    kTextAt = 33,
-    kClearRect = 43,
-    kFillRect = 44,
-    kSetNormalMode = 47,
-    kSetXorMode = 48,
-};
-
 enum class Mode { Or, Xor };
 
-inline bool Served(int slot) { return OperationTable[slot].routine != nullptr; }
+// Operations are named as in the catalog; their slots come from it.
+inline bool Served(std::string_view operation) { return OperationTable[host::slotOf(operation)].routine != nullptr; }
 
 // The whole screen as the clip window, origin (0, 0), zoom 1, a colour of
 // pixel value 3, and a clear screen.
@@ -41,7 +31,7 @@ void PrepareScreen(Mode mode);
 // A far call with up to 8 argument words, pushed in the order given.
 class FarCaller {
 public:
-    explicit FarCaller(int slot);
+    explicit FarCaller(std::string_view operation);
     host::CallResult operator()(std::initializer_list<uint16_t> words) const {
         return host::farCall(host_.machine(), cs_, ip_, std::span<const uint16_t>(words.begin(), words.size()));
     }
@@ -50,11 +40,11 @@ private:
     uint16_t cs_, ip_;
 };
 
-// Skips the benchmark with a clear message when the slot is not served yet.
-inline bool SkipUnlessServed(benchmark::State& state, int slot, const char* name) {
-    if (Served(slot)) return false;
+// Skips the benchmark with a clear message when the operation is not served yet.
+inline bool SkipUnlessServed(benchmark::State& state, const char* operation) {
+    if (Served(operation)) return false;
     static char message[96];
-    std::snprintf(message, sizeof message, "%s (slot %d) not served yet", name, slot);
+    std::snprintf(message, sizeof message, "%s (slot %d) not served yet", operation, host::slotOf(operation));
     state.SkipWithError(message);
     return true;
 }

@@ -30,14 +30,14 @@ host::Host& TheHost() {
 
 void PrepareScreen(Mode mode) {
     host::Host& h = TheHost();
-    FarCaller(mode == Mode::Xor ? kSetXorMode : kSetNormalMode)({});
+    FarCaller(mode == Mode::Xor ? "SetXorMode" : "SetNormalMode")({});
     std::memset(h.machine().data() + 0xA8000, 0, 0x8000);
     std::memset(h.machine().data() + 0xB8000, 0, 0x8000);
 }
 
-FarCaller::FarCaller(int slot) : host_(TheHost()) {
+FarCaller::FarCaller(std::string_view operation) : host_(TheHost()) {
     cs_ = host_.tableAddress().segment;
-    ip_ = host_.tableWord(slot);
+    ip_ = host_.tableWord(host::slotOf(operation));
 }
 
 namespace {
@@ -58,9 +58,9 @@ void CheckDrawn(benchmark::State& state, Pass&& pass) {
 
 template <class Items>
 void DrawLines(benchmark::State& state, const Items& lines, uint64_t pixels, Mode mode) {
-    if (SkipUnlessServed(state, kLine, "Line")) return;
+    if (SkipUnlessServed(state, "Line")) return;
     PrepareScreen(mode);
-    FarCaller line(kLine);
+    FarCaller line("Line");
     auto pass = [&] {
         for (const LineItem& l : lines) line({uint16_t(l.x0), uint16_t(l.y0), uint16_t(l.x1), uint16_t(l.y1)});
     };
@@ -82,10 +82,10 @@ void W2(benchmark::State& state, Mode mode) {
 }
 
 void W3(benchmark::State& state, Mode mode) {
-    if (SkipUnlessServed(state, kFillRect, "FillRect")) return;
+    if (SkipUnlessServed(state, "FillRect")) return;
     const Workloads& w = TheWorkloads();
     PrepareScreen(mode);
-    FarCaller fill(kFillRect);
+    FarCaller fill("FillRect");
     auto pass = [&] {
         for (const RectItem& r : w.w3) fill({uint16_t(r.x0), uint16_t(r.y0), uint16_t(r.x1), uint16_t(r.y1)});
     };
@@ -97,10 +97,10 @@ void W3(benchmark::State& state, Mode mode) {
     SetRates(state, w.w3.size(), w.pixels3);
 }
 
-void W3bScreen(benchmark::State& state, int slot, const char* name, Mode mode) {
-    if (SkipUnlessServed(state, slot, name)) return;
+void W3bScreen(benchmark::State& state, const char* operation, Mode mode) {
+    if (SkipUnlessServed(state, operation)) return;
     PrepareScreen(mode);
-    FarCaller call(slot);
+    FarCaller call(operation);
     for (auto _ : state) {
         for (int i = 0; i < kFullScreenFills; ++i) call({0, 0, 639, 399});
         benchmark::ClobberMemory();
@@ -110,10 +110,10 @@ void W3bScreen(benchmark::State& state, int slot, const char* name, Mode mode) {
 }
 
 void Circles(benchmark::State& state, Mode mode, bool filled) {
-    if (SkipUnlessServed(state, kEllipse, "Ellipse")) return;
+    if (SkipUnlessServed(state, "Ellipse")) return;
     const Workloads& w = TheWorkloads();
     PrepareScreen(mode);
-    FarCaller ellipse(kEllipse);
+    FarCaller ellipse("Ellipse");
     uint16_t fill = filled ? 1 : 0;
     auto pass = [&] {
         for (const CircleItem& c : w.w4) ellipse({uint16_t(c.cx), uint16_t(c.cy), uint16_t(c.r), uint16_t(c.r), fill});
@@ -128,13 +128,13 @@ void Circles(benchmark::State& state, Mode mode, bool filled) {
 
 // All 1,000 strings lie NUL-terminated in the host's literal area, 17 bytes apart.
 void W6(benchmark::State& state, Mode mode) {
-    if (SkipUnlessServed(state, kTextAt, "TextAt")) return;
+    if (SkipUnlessServed(state, "TextAt")) return;
     const Workloads& w = TheWorkloads();
     PrepareScreen(mode);
     std::vector<uint8_t> texts;
     for (const TextItem& t : w.w6) texts.insert(texts.end(), t.text, t.text + 17);
     FarPtr base = TheHost().placeLiteral(texts);
-    FarCaller text(kTextAt);
+    FarCaller text("TextAt");
     auto pass = [&] {
         uint16_t offset = base.offset;
         for (const TextItem& t : w.w6) {
@@ -151,21 +151,26 @@ void W6(benchmark::State& state, Mode mode) {
     SetRates(state, w.w6.size(), w.pixels6);
 }
 
-void FarCallRoundTrip(benchmark::State& state, int slot) {
+// NullOperation takes three words, GetColor none.
+bool TakesThreeWords(std::string_view operation) { return operation == "NullOperation"; }
+
+void FarCallRoundTrip(benchmark::State& state, const char* operation) {
     PrepareScreen(Mode::Or);
-    FarCaller call(slot);
-    if (slot == kNullOperation)
+    FarCaller call(operation);
+    if (TakesThreeWords(operation))
         for (auto _ : state) benchmark::DoNotOptimize(call({1, 2, 3}).ax);
     else
         for (auto _ : state) benchmark::DoNotOptimize(call({}).ax);
 }
 
 // The same round trip through Host::call, which builds its argument list per call.
-void HostCallRoundTrip(benchmark::State& state, int slot) {
+void HostCallRoundTrip(benchmark::State& state, const char* operation) {
     host::Host& h = TheHost();
+    const int slot = host::slotOf(operation);
+    const bool threeWords = TakesThreeWords(operation);
     PrepareScreen(Mode::Or);
     for (auto _ : state) {
-        if (slot == kNullOperation) benchmark::DoNotOptimize(h.call(slot, {uint16_t(1), uint16_t(2), uint16_t(3)}).ax);
+        if (threeWords) benchmark::DoNotOptimize(h.call(slot, {uint16_t(1), uint16_t(2), uint16_t(3)}).ax);
         else benchmark::DoNotOptimize(h.call(slot, {}).ax);
     }
 }
@@ -178,11 +183,11 @@ BENCHMARK_CAPTURE(W2, driver_or, Mode::Or)->Name("W2_short_lines/driver_or")->Un
 BENCHMARK_CAPTURE(W2, driver_xor, Mode::Xor)->Name("W2_short_lines/driver_xor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(W3, driver_or, Mode::Or)->Name("W3_rects/driver_or")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(W3, driver_xor, Mode::Xor)->Name("W3_rects/driver_xor")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(W3bScreen, clear, kClearRect, "ClearRect", Mode::Or)
+BENCHMARK_CAPTURE(W3bScreen, clear, "ClearRect", Mode::Or)
     ->Name("W3b_clear/driver_clear")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(W3bScreen, fill_or, kFillRect, "FillRect", Mode::Or)
+BENCHMARK_CAPTURE(W3bScreen, fill_or, "FillRect", Mode::Or)
     ->Name("W3b_fill/driver_or")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(W3bScreen, fill_xor, kFillRect, "FillRect", Mode::Xor)
+BENCHMARK_CAPTURE(W3bScreen, fill_xor, "FillRect", Mode::Xor)
     ->Name("W3b_fill/driver_xor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Circles, or, Mode::Or, false)->Name("W4_circles/driver_or")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Circles, xor, Mode::Xor, false)->Name("W4_circles/driver_xor")->Unit(benchmark::kMillisecond);
@@ -191,9 +196,9 @@ BENCHMARK_CAPTURE(Circles, filled_xor, Mode::Xor, true)->Name("W5_filled_circles
 BENCHMARK_CAPTURE(W6, or, Mode::Or)->Name("W6_text/driver_or")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(W6, xor, Mode::Xor)->Name("W6_text/driver_xor")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(FarCallRoundTrip, null, kNullOperation)->Name("FarCall/NullOperation");
-BENCHMARK_CAPTURE(FarCallRoundTrip, color, kGetColor)->Name("FarCall/GetColor");
-BENCHMARK_CAPTURE(HostCallRoundTrip, null, kNullOperation)->Name("FarCall/NullOperation_HostCall");
-BENCHMARK_CAPTURE(HostCallRoundTrip, color, kGetColor)->Name("FarCall/GetColor_HostCall");
+BENCHMARK_CAPTURE(FarCallRoundTrip, null, "NullOperation")->Name("FarCall/NullOperation");
+BENCHMARK_CAPTURE(FarCallRoundTrip, color, "GetColor")->Name("FarCall/GetColor");
+BENCHMARK_CAPTURE(HostCallRoundTrip, null, "NullOperation")->Name("FarCall/NullOperation_HostCall");
+BENCHMARK_CAPTURE(HostCallRoundTrip, color, "GetColor")->Name("FarCall/GetColor_HostCall");
 
 }  // namespace ncr::bench

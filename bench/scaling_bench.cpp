@@ -18,10 +18,10 @@ void PerPixel(benchmark::State& state, uint64_t pixels) {
 
 // An x-major sloped line of the given length, through the Bresenham loop.
 void ScaleLine(benchmark::State& state, Mode mode) {
-    if (SkipUnlessServed(state, kLine, "Line")) return;
+    if (SkipUnlessServed(state, "Line")) return;
     int length = int(state.range(0));
     PrepareScreen(mode);
-    FarCaller line(kLine);
+    FarCaller line("Line");
     uint16_t x2 = uint16_t(length - 1), y2 = uint16_t((length - 1) / 3);
     for (auto _ : state) line({0, 0, x2, y2});
     PerPixel(state, uint64_t(length));
@@ -29,22 +29,22 @@ void ScaleLine(benchmark::State& state, Mode mode) {
 
 // Rectangles of n bytes: one row of 4n pixels up to a whole row, then whole rows.
 void ScaleRect(benchmark::State& state, Mode mode) {
-    if (SkipUnlessServed(state, kFillRect, "FillRect")) return;
+    if (SkipUnlessServed(state, "FillRect")) return;
     int bytes = int(state.range(0));
     int rowBytes = std::min(bytes, 160);
     int rows = bytes / rowBytes;
     PrepareScreen(mode);
-    FarCaller fill(kFillRect);
+    FarCaller fill("FillRect");
     for (auto _ : state) fill({0, 0, uint16_t(4 * rowBytes - 1), uint16_t(rows - 1)});
     PerPixel(state, uint64_t(bytes) * 4);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
 void ScaleCircle(benchmark::State& state, bool filled) {
-    if (SkipUnlessServed(state, kEllipse, "Ellipse")) return;
+    if (SkipUnlessServed(state, "Ellipse")) return;
     int r = int(state.range(0));
     PrepareScreen(Mode::Or);
-    FarCaller ellipse(kEllipse);
+    FarCaller ellipse("Ellipse");
     for (auto _ : state) ellipse({320, 200, uint16_t(r), uint16_t(r), uint16_t(filled ? 1 : 0)});
     PerPixel(state, filled ? FilledCirclePixels(320, 200, r) : CircleOutlinePixels(320, 200, r));
 }

@@ -66,7 +66,8 @@ target_link_options(ncr640_image_shifted PRIVATE -Wl,--defsym=ncr_segment_shift=
 set_target_properties(ncr640_image_elf PROPERTIES OUTPUT_NAME ncr640.elf)
 set_target_properties(ncr640_image_shifted PROPERTIES OUTPUT_NAME ncr640-shifted.elf)
 
-add_executable(mkmz tools/mkmz.cpp)
+add_executable(mkmz tools/mkmz.cpp src/host/mz.cpp)  # the header writer the native image uses too
+target_include_directories(mkmz PRIVATE src)
 
 set(NCR640_IMAGE_FILE ${CMAKE_BINARY_DIR}/ncr640.drv)
 add_custom_command(OUTPUT ${NCR640_IMAGE_FILE}

@@ -146,7 +146,7 @@ inline SequenceOutcome runOperationSequence(const uint8_t* data, size_t size, bo
         std::vector<pc::HostCell> cells;
         for (int n = 0; n < kMaxCalls && (open || !in.empty()); ++n) {
             const host::Operation& op =
-                open ? host::operations()[0] : host::operations()[served[in.byte() % served.size()]];
+                open ? *host::findOperation("Open") : host::operations()[served[in.byte() % served.size()]];
             args.clear();
             cells.clear();
             std::string line(op.name);

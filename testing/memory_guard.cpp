@@ -6,7 +6,7 @@
 
 #include "host/operations.h"
 #include "pc/hex.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 #include "state/driver_state.h"
 
 namespace ncr::pc {
@@ -170,7 +170,7 @@ void CallGuard::setUp(uint16_t stackBytes, const std::vector<HostCell>& cells, b
     eventsBefore_ = m.events().size();
     guard_->allowBanks(wholeBanks ? card::kBankBytes : MemoryGuard::kVisibleBankBytes);
     // The driver's data segment follows its code paragraphs in the loaded image.
-    NativeImageLayout layout = nativeImageLayout();
+    host::NativeImageLayout layout = host::nativeImageLayout();
     guard_->allow(uint16_t(host.image().loadSegment + layout.codeParagraphs), 0, layout.dataBytes,
                  "driver data");
     guard_->allowChainHeaders();

@@ -19,11 +19,7 @@
 
 namespace ncr::test {
 
-inline int slotOf(std::string_view name) {
-    const host::Operation* op = host::findOperation(name);
-    if (!op) throw std::invalid_argument("no operation " + std::string(name));
-    return op->slot;
-}
+using host::slotOf;
 
 class Driver {
 public:

@@ -15,6 +15,7 @@
 
 #include "card/layout.h"
 #include "frame/operation_table.h"
+#include "frame/image_header.h"
 #include "host/operations.h"
 #include "host/png.h"
 
@@ -178,27 +179,36 @@ TEST_F(Cli, ScriptErrorRunsNothingAndWritesNothing) {
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
 }
 
+// The driver serves every operation; a driver without one is a copy of the
+// real-mode image whose table sends the slot to the header's far-return stub
+// for its argument bytes, as an image built without the operation would.
 TEST_F(Cli, UnservedOperationFailsWithStatus1AndWritesNothing) {
-    const Operation* op = nullptr;
-    for (const Operation& o : operations())
-        if (!ncr::OperationTable[o.slot].routine) op = &o;
-    if (!op) GTEST_SKIP() << "the driver serves every operation";
-    // Arguments that parse for any operation.
-    std::string line(op->name);
-    for (const Param& p : op->params()) {
-        switch (p.kind) {
-            case ParamKind::Word: line += " 0"; break;
-            case ParamKind::DotList: line += " [0 0]"; break;
-            case ParamKind::Bytes: line += " bytes(00)"; break;
-            default: line += isLiteral(p.kind) ? " \"A\"" : ""; break;
-        }
-    }
-    std::string s = script("GetZoom\n# then\n" + line + "\nGetZoom\n");
-    Result r = run({"run", s, "--png", path("p.png")});
+#if !defined(NCR640_IMAGE_FILE)
+    GTEST_SKIP() << "no real-mode image in this build to take an operation out of";
+#elif !defined(NCR640_HAVE_UNICORN)
+    GTEST_SKIP() << "the real-mode image needs the emulator backend, which this build does not have";
+#else
+    const Operation& op = *findOperation("DrawArc");
+    std::string image = readFile(NCR640_IMAGE_FILE);
+    ASSERT_GT(image.size(), 0x200u) << NCR640_IMAGE_FILE;
+    const size_t module = 16 * size_t(uint8_t(image[8]) | uint8_t(image[9]) << 8);
+    const size_t entry = module + ncr::kOperationTableOffset + 2 * op.slot;
+    const uint16_t stub = ncr::StubOffset(op.argumentBytes);
+    image[entry] = char(stub & 0xFF);
+    image[entry + 1] = char(stub >> 8);
+    const std::string drv = (io_ / "without-DrawArc.drv").string();
+    std::ofstream(drv, std::ios::binary) << image;
+
+    std::string s = script("GetZoom\n# then\nDrawArc 0 0 10 0 0 10 10 1\nGetZoom\n");
+    Result r = run({"run", s, "--image", drv, "--png", path("p.png"), "--banks", path("b.banks")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, s + ":3: " + std::string(op->name) + " is not available in this driver\n");
+    EXPECT_EQ(r.err, s + ":3: DrawArc is not available in this driver\n");
     EXPECT_EQ(r.out, "GetZoom -> AX=0x0001\n");
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
+    // The same copy runs every other operation.
+    r = run({"run", script("GetZoom\nFillRect 0 0 9 9\n"), "--image", drv});
+    EXPECT_EQ(r.status, 0) << r.err;
+#endif
 }
 
 struct Picture {

@@ -56,6 +56,7 @@ TEST(Cursor, MovesAndShapeChangesEraseFirst) {
 }
 
 struct ArrowPlace {
+    const char* name;
     const char* setup;
     int16_t x, y;
     int rows;  // 0: refused
@@ -63,18 +64,19 @@ struct ArrowPlace {
 };
 
 const ArrowPlace kPlaces[] = {
-    {"", 632, 0, 15, 632, 0},   // its last column is 639
-    {"", 633, 0, 0, 0, 0},
-    {"", 0, 384, 15, 0, 384},
-    {"", 0, 390, 9, 0, 390},    // the bottom row is never covered
-    {"", 5, 398, 1, 5, 398},
-    {"", 5, 399, 0, 0, 0},
-    {"", -1, 5, 0, 0, 0},       // left of the window
-    {"SetClipWindow 0 0 10 10\n", 300, 300, 15, 300, 300},  // not tested against clipX2, clipY2
-    {"SetZoom 2\nSetOrigin 3 2\n", 21, 40, 15, 13, 22},
-    {"SetOrigin -20 5\n", 10, 10, 0, 0, 0},  // left of column 0
-    {"SetOrigin 5 -20\n", 10, 10, 0, 0, 0},  // above row 0
-    {"SetZoom 2\n", 32000, 0, 0, 0, 0},      // beyond the zoom table
+    {"LastColumnAt639", "", 632, 0, 15, 632, 0},
+    {"PastTheRightEdge", "", 633, 0, 0, 0, 0},
+    {"FifteenRowsAboveTheBottom", "", 0, 384, 15, 0, 384},
+    {"CutAboveTheBottomRow", "", 0, 390, 9, 0, 390},  // the bottom row is never covered
+    {"OneRowLeft", "", 5, 398, 1, 5, 398},
+    {"OnTheBottomRow", "", 5, 399, 0, 0, 0},
+    {"LeftOfTheWindow", "", -1, 5, 0, 0, 0},
+    // Not tested against clipX2 and clipY2.
+    {"OutsideASmallWindow", "SetClipWindow 0 0 10 10\n", 300, 300, 15, 300, 300},
+    {"ZoomedAndMoved", "SetZoom 2\nSetOrigin 3 2\n", 21, 40, 15, 13, 22},
+    {"LeftOfColumn0", "SetOrigin -20 5\n", 10, 10, 0, 0, 0},
+    {"AboveRow0", "SetOrigin 5 -20\n", 10, 10, 0, 0, 0},
+    {"BeyondTheZoomTable", "SetZoom 2\n", 32000, 0, 0, 0, 0},
 };
 
 class ArrowPlacement : public ::testing::TestWithParam<ArrowPlace> {};
@@ -107,7 +109,8 @@ TEST_P(ArrowPlacement, DrawsItsRowsOrIsRefused) {
     EXPECT_EQ(d.banks(), blank);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArrowPlacement, ::testing::ValuesIn(kPlaces));
+INSTANTIATE_TEST_SUITE_P(Cases, ArrowPlacement, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cursor, CrosshairInvertsTwoBarsWithAGap) {
     Driver d;

@@ -1,10 +1,11 @@
 // The driver image, LinkEntry, the calling convention of every slot and the
 // slot that does nothing.
+#include <cstdio>
 #include <set>
 
 #include "frame/image_header.h"
 #include "frame/operation_table.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 #include "support.h"
 
 using ncr::host::Host;
@@ -30,8 +31,8 @@ TEST_P(LinkEntryMagic, FillsTheRecordAndActsOnTheMagic) {
 
     uint16_t p = host.link(c.magic);
 
-    EXPECT_EQ(p, ncr::pc::nativeImageLayout().codeParagraphs +
-                     (ncr::pc::nativeImageLayout().dataBytes - 1) / 16 + 2);
+    EXPECT_EQ(p, ncr::host::nativeImageLayout().codeParagraphs +
+                     (ncr::host::nativeImageLayout().dataBytes - 1) / 16 + 2);
     EXPECT_EQ(m.read16(rec.segment, 0), 13);
     EXPECT_EQ(m.read16(rec.segment, 2), 0x0073);
     EXPECT_EQ(m.read16(rec.segment, 4), host.image().loadSegment);
@@ -61,7 +62,12 @@ TEST_P(LinkEntryMagic, FillsTheRecordAndActsOnTheMagic) {
 
 INSTANTIATE_TEST_SUITE_P(Frame, LinkEntryMagic,
                          ::testing::Values(LinkCase{0xA55A, true, false}, LinkCase{0xA55B, true, true},
-                                           LinkCase{0x0000, false, true}, LinkCase{0xA55C, false, true}));
+                                           LinkCase{0x0000, false, true}, LinkCase{0xA55C, false, true}),
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Magic%04X", info.param.magic);
+                             return std::string(name);
+                         });
 
 TEST(Frame, LinkingTwiceGivesTheSameRecordAndSize) {
     Host host;
@@ -83,7 +89,7 @@ TEST(Frame, HeaderLayout) {
     EXPECT_EQ(uint16_t(3 + m.read16(cs, 1)), ncr::kLinkEntryOffset);
     // The card-name pointer was fixed up to the loaded data segment.
     uint16_t nameOffset = m.read16(cs, 3), nameSegment = m.read16(cs, 5);
-    EXPECT_EQ(nameSegment, cs + ncr::pc::nativeImageLayout().codeParagraphs);
+    EXPECT_EQ(nameSegment, cs + ncr::host::nativeImageLayout().codeParagraphs);
     std::string name;
     for (uint16_t i = 0; m.read8(nameSegment, uint16_t(nameOffset + i)) != 0 && i < 100; ++i)
         name += char(m.read8(nameSegment, uint16_t(nameOffset + i)));
@@ -109,7 +115,7 @@ TEST(Frame, CallingConventionOfEverySlot) {
     Driver d;
     d.run("Open 4\n");
     auto& m = d.host.machine();
-    const auto& layout = ncr::pc::nativeImageLayout();
+    const auto& layout = ncr::host::nativeImageLayout();
     std::set<uint16_t> entries;
     for (int slot = 0; slot < ncr::kSlotCount; ++slot) {
         const ncr::host::Operation& op = ncr::host::operations()[slot];
@@ -191,7 +197,7 @@ TEST(Frame, NullOperationChangesNothingNotEvenThePen) {
 
 TEST(Frame, CallsBeforeLinkingAreRefused) {
     Host host;
-    EXPECT_THROW(host.call(7, {}), std::runtime_error);
+    EXPECT_THROW(host.call(ncr::host::slotOf("GetColor"), {}), std::runtime_error);
 }
 
 }  // namespace

@@ -25,29 +25,30 @@ Dots litColumnsAndRows(Driver& d) {
 }
 
 struct GridCase {
+    const char* name;
     const char* script;  // after Open 4
     int columns, rows, step, firstX, firstY;
 };
 
 const GridCase kGrids[] = {
-    {"SetClipWindow 0 0 639 399\nDrawGrid 10\n", 64, 40, 10, 0, 0},
-    {"SetClipWindow 0 0 1279 799\nSetZoom 2\nDrawGrid 10\n", 128, 80, 5, 0, 0},
+    {"WholeScreen", "SetClipWindow 0 0 639 399\nDrawGrid 10\n", 64, 40, 10, 0, 0},
+    {"Zoom2", "SetClipWindow 0 0 1279 799\nSetZoom 2\nDrawGrid 10\n", 128, 80, 5, 0, 0},
     // Spacing 5 at zoom 2: dots 2 pixels apart, not 2.5; the last column at 510.
-    {"SetClipWindow 0 0 1279 799\nSetZoom 2\nDrawGrid 5\n", 256, 160, 2, 0, 0},
-    {"SetClipWindow 10 20 109 69\nSetOrigin 50 60\nDrawGrid 25\n", 4, 2, 25, 50, 60},
-    {"SetClipWindow 10 20 109 69\nSetOrigin 50 60\nDrawGridOffset 25 5 7\n", 4, 2, 25, 55, 67},
+    {"Zoom2Spacing5", "SetClipWindow 0 0 1279 799\nSetZoom 2\nDrawGrid 5\n", 256, 160, 2, 0, 0},
+    {"WindowWithOrigin", "SetClipWindow 10 20 109 69\nSetOrigin 50 60\nDrawGrid 25\n", 4, 2, 25, 50, 60},
+    {"WindowWithOffset", "SetClipWindow 10 20 109 69\nSetOrigin 50 60\nDrawGridOffset 25 5 7\n", 4, 2, 25, 55, 67},
     // An offset equal to the window's extent: one column on its far edge.
-    {"SetClipWindow 0 0 99 49\nDrawGridOffset 10 99 0\n", 1, 5, 10, 99, 0},
-    {"SetClipWindow 0 0 99 49\nDrawGridOffset 10 100 0\n", 0, 0, 10, 0, 0},
-    {"SetClipWindow 0 0 99 49\nDrawGridOffset 10 0 50\n", 0, 0, 10, 0, 0},
-    {"SetClipWindow 5 0 4 49\nDrawGrid 10\n", 0, 0, 10, 0, 0},
-    {"SetClipWindow 0 0 99 49\nDrawGrid 0\nDrawGridOffset 0 3 3\n", 0, 0, 0, 0, 0},
+    {"OffsetOnTheFarEdge", "SetClipWindow 0 0 99 49\nDrawGridOffset 10 99 0\n", 1, 5, 10, 99, 0},
+    {"OffsetPastTheWidth", "SetClipWindow 0 0 99 49\nDrawGridOffset 10 100 0\n", 0, 0, 10, 0, 0},
+    {"OffsetPastTheHeight", "SetClipWindow 0 0 99 49\nDrawGridOffset 10 0 50\n", 0, 0, 10, 0, 0},
+    {"ReversedWindow", "SetClipWindow 5 0 4 49\nDrawGrid 10\n", 0, 0, 10, 0, 0},
+    {"SpacingZero", "SetClipWindow 0 0 99 49\nDrawGrid 0\nDrawGridOffset 0 3 3\n", 0, 0, 0, 0, 0},
     // A window mapped partly off the screen: only the dots on it.
-    {"SetClipWindow 0 0 999 999\nSetOrigin -95 -195\nDrawGrid 10\n", 64, 40, 10, 5, 5},
+    {"PartlyOffTheScreen", "SetClipWindow 0 0 999 999\nSetOrigin -95 -195\nDrawGrid 10\n", 64, 40, 10, 5, 5},
     // 32001 by 32001 dots of which only the screen's are visited.
-    {"SetClipWindow -16000 -16000 16000 16000\nSetOrigin 3 4\nDrawGrid 1\n", 637, 396, 1, 3, 4},
+    {"HugeWindow", "SetClipWindow -16000 -16000 16000 16000\nSetOrigin 3 4\nDrawGrid 1\n", 637, 396, 1, 3, 4},
     // A window wider than 16 bits has a negative extent: no grid.
-    {"SetClipWindow -32768 0 32767 399\nDrawGrid 10\n", 0, 0, 10, 0, 0},
+    {"ExtentWiderThan16Bits", "SetClipWindow -32768 0 32767 399\nDrawGrid 10\n", 0, 0, 10, 0, 0},
 };
 
 class Grid : public ::testing::TestWithParam<GridCase> {};
@@ -64,7 +65,7 @@ TEST_P(Grid, DotsCountedInHostUnitsSteppedInPixels) {
     for (int j = 0; j < c.rows; ++j) EXPECT_EQ(dots.rows[j], c.firstY + j * c.step);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Grid, ::testing::ValuesIn(kGrids));
+INSTANTIATE_TEST_SUITE_P(Cases, Grid, ::testing::ValuesIn(kGrids), [](const auto& info) { return std::string(info.param.name); });
 
 // Spacing below the zoom factor: every dot on the start pixel; in XOR mode
 // it stays inverted only when the number of dots is odd.
@@ -93,19 +94,20 @@ TEST(Grid, FollowsColourAndXorMode) {
 }
 
 struct DotListCase {
+    const char* name;
     const char* call;
     const char* expected;  // 8 by 3 at (0, 0)
 };
 
 const DotListCase kDotLists[] = {
-    {"DrawDotList 0 [1 1, 1 0, 2 0]\n", "........\n.3......\n........\n"},
-    {"DrawDotList 1 [1 1, 1 0]\n", "........\n.3......\n........\n"},
+    {"Count0", "DrawDotList 0 [1 1, 1 0, 2 0]\n", "........\n.3......\n........\n"},
+    {"Count1", "DrawDotList 1 [1 1, 1 0]\n", "........\n.3......\n........\n"},
     // Offsets from the start point, not from the previous entry.
-    {"DrawDotList 3 [1 1, 1 0, 2 1]\n", "........\n.33.....\n...3....\n"},
-    {"DrawDotList 4 [1 1, 1 0, 0 0, 2 1]\n", "........\n.33.....\n........\n"},
+    {"OffsetsFromTheStart", "DrawDotList 3 [1 1, 1 0, 2 1]\n", "........\n.33.....\n...3....\n"},
+    {"Count4", "DrawDotList 4 [1 1, 1 0, 0 0, 2 1]\n", "........\n.33.....\n........\n"},
     // Points outside the window are skipped one by one; the start point
     // is attempted like any other.
-    {"DrawDotList 4 [-1 0, 1 0, 9 1, 6 2]\n", "3.......\n........\n.....3..\n"},
+    {"OutsideTheWindowSkipped", "DrawDotList 4 [-1 0, 1 0, 9 1, 6 2]\n", "3.......\n........\n.....3..\n"},
 };
 
 class DotList : public ::testing::TestWithParam<DotListCase> {};
@@ -118,7 +120,7 @@ TEST_P(DotList, PlotsEntriesAndPutsThePenBack) {
     EXPECT_EQ(d.pixel(6, 0), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DotList, ::testing::ValuesIn(kDotLists));
+INSTANTIATE_TEST_SUITE_P(Cases, DotList, ::testing::ValuesIn(kDotLists), [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DotList, MappedThroughOriginAndZoom) {
     Driver d;

@@ -210,6 +210,7 @@ TEST(GuardedOperations, LinkEntryWritesOnlyTheLinkRecordAndItsOwnBlock) {
 }
 
 struct BufferCase {
+    const char* name;
     const char* script;     // run before the guarded call
     const char* operation;  // Open or AllocateBuffers
     uint16_t zoomLimit;
@@ -240,12 +241,14 @@ TEST_P(GuardedBuffers, WriteOnlyTheirCellsBlocksAndBanks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GuardedBuffers,
-    testing::Values(BufferCase{"", "Open", 1, 0, false}, BufferCase{"", "Open", 4, 0, true},
-                    BufferCase{"", "Open", 0, 0, true}, BufferCase{"", "Open", 0xFFFF, 0, true},
-                    BufferCase{"Open 3\n", "Open", 3, 0, true},
-                    BufferCase{"", "AllocateBuffers", 2, 0, true},
-                    BufferCase{"AllocateBuffers 2\n", "AllocateBuffers", 2, 0, true},
-                    BufferCase{"Open 1\nReleaseBuffers\n", "AllocateBuffers", 1, 0, false}));
+    testing::Values(BufferCase{"Open1", "", "Open", 1, 0, false}, BufferCase{"Open4", "", "Open", 4, 0, true},
+                    BufferCase{"Open0", "", "Open", 0, 0, true},
+                    BufferCase{"Open65535", "", "Open", 0xFFFF, 0, true},
+                    BufferCase{"OpenTwice", "Open 3\n", "Open", 3, 0, true},
+                    BufferCase{"AllocateBuffers2", "", "AllocateBuffers", 2, 0, true},
+                    BufferCase{"AllocateBuffersTwice", "AllocateBuffers 2\n", "AllocateBuffers", 2, 0, true},
+                    BufferCase{"AllocateAfterRelease", "Open 1\nReleaseBuffers\n", "AllocateBuffers", 1, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Short of memory: room for the ScratchBuffer but not for a ZoomTable of
 // 60 x 640 entries, or room for neither. The operations that work in the

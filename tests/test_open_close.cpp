@@ -140,7 +140,8 @@ TEST_P(ZoomTableSize, FollowsTheZoomLimit) {
 INSTANTIATE_TEST_SUITE_P(OpenClose, ZoomTableSize,
                          ::testing::Values(TableSize{1, -1}, TableSize{2, 161}, TableSize{4, 321},
                                            TableSize{102, 8161}, TableSize{103, 4097}, TableSize{0, 4097},
-                                           TableSize{65535, 4097}));
+                                           TableSize{65535, 4097}),
+                         [](const auto& info) { return "Limit" + std::to_string(info.param.zoomLimit); });
 
 TEST(OpenClose, BuffersSitAtTheTopOfMemoryWithTheScratchBufferBelowTheTable) {
     Driver d;

@@ -3,7 +3,8 @@
 // convention of every slot and the Open and Close sequences of port, BIOS
 // and DOS calls on both backends; bank dumps identical to the native build's
 // for the example scripts and a generated corpus of mixed scripts; the image
-// file's header, stubs and table, and the oldest processor its code runs on.
+// file's header, stubs and table, and the oldest processor its code runs on;
+// the layout and instruction counts docs/realmode.md quotes.
 //
 // What needs the image or the emulator is skipped when this build has none.
 #include <gtest/gtest.h>
@@ -21,11 +22,13 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/image_header.h"
 #include "frame/operation_table.h"
 #include "host/host.h"
+#include "host/native_image.h"
 #include "host/operations.h"
 #include "host/script.h"
 #include "platform/realmode/image_layout.h"
@@ -70,15 +73,21 @@ std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Native ? "Native" : "Image";
 }
 
+// The driver image each backend runs.
+std::vector<uint8_t> imageOf(Backend b) { return b == Backend::Native ? host::buildDriverImage() : imageFile(); }
+
 // A host on the chosen backend, not yet linked.
-std::unique_ptr<host::Host> makeHost(Backend b) {
-    if (b == Backend::Native) return std::make_unique<host::Host>();
+std::unique_ptr<host::Host> makeHost(Backend b, const std::vector<uint8_t>& image) {
+    if (b == Backend::Native) return std::make_unique<host::Host>(image);
 #if defined(NCR640_HAVE_UNICORN)
-    return std::make_unique<host::Host>(imageFile(), std::make_shared<host::UnicornCpu>());
+    return std::make_unique<host::Host>(image, std::make_shared<host::UnicornCpu>());
 #else
     return nullptr;
 #endif
 }
+std::unique_ptr<host::Host> makeHost(Backend b) { return makeHost(b, imageOf(b)); }
+
+uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // Replays a script on a fresh linked host and returns the four banks.
 std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr) {
@@ -162,9 +171,9 @@ TEST_P(BothBackends, EverySlotKeepsTheCallersRegistersAndRemovesItsArguments) {
     for (const host::Operation& op : host::operations()) {
         SCOPED_TRACE(std::string(op.name));
         std::unique_ptr<host::Host> h = linked();
-        h->call(0, {FarPtr{host::HostLayout::kOutWord0, h->dataSegment()}, uint16_t(1),
-                    FarPtr{host::HostLayout::kStatusByte, h->dataSegment()}});
-        h->call(11, {uint16_t(0), uint16_t(0), uint16_t(639), uint16_t(399)});
+        h->call(host::slotOf("Open"), {FarPtr{host::HostLayout::kOutWord0, h->dataSegment()}, uint16_t(1),
+                                       FarPtr{host::HostLayout::kStatusByte, h->dataSegment()}});
+        h->call(host::slotOf("SetClipWindow"), {uint16_t(0), uint16_t(0), uint16_t(639), uint16_t(399)});
         std::vector<host::Arg> args;
         for (const host::Param& param : op.params()) {
             if (param.kind == host::ParamKind::Word) args.push_back(uint16_t(1));
@@ -220,6 +229,33 @@ TEST_P(BothBackends, OpenAndCloseMakeTheSamePortBiosAndDosCalls) {
     std::vector<std::string> native = events(Backend::Native);
     EXPECT_GT(native.size(), 60u);
     EXPECT_EQ(events(GetParam()), native);
+}
+
+// A slot whose table word is the header's far-return stub for its argument
+// bytes has nothing behind it, as in an image built without the operation:
+// the host reports it as not served and calls nothing; the other slots run.
+TEST_P(BothBackends, ASlotOnAFarReturnStubIsNotServed) {
+    const host::Operation& fill = *host::findOperation("FillRect");
+    std::vector<uint8_t> image = imageOf(GetParam());
+    const size_t entry = 16 * size_t(word(image, 8)) + kOperationTableOffset + 2 * fill.slot;
+    image[entry] = uint8_t(StubOffset(fill.argumentBytes));
+    image[entry + 1] = uint8_t(StubOffset(fill.argumentBytes) >> 8);
+    std::unique_ptr<host::Host> h = makeHost(GetParam(), image);
+    h->link(kMagicQuiet);
+    std::ostringstream out;
+    host::runScript(*h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), out);
+    pc::Machine& m = h->machine();
+    const pc::Registers before = m.regs;
+    const std::vector<uint8_t> banks = m.banks();
+    m.clearEvents();
+    EXPECT_THROW(h->call(fill.slot, {uint16_t(0), uint16_t(0), uint16_t(9), uint16_t(9)}), host::NotAvailable);
+    EXPECT_EQ(m.regs.sp, before.sp);
+    EXPECT_EQ(m.regs.ss, before.ss);
+    EXPECT_EQ(m.regs.ax, before.ax);
+    EXPECT_EQ(m.banks(), banks);
+    EXPECT_TRUE(m.events().empty());
+    h->call(host::slotOf("Line"), {uint16_t(0), uint16_t(0), uint16_t(9), uint16_t(9)});
+    EXPECT_NE(m.banks(), banks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Realmode, BothBackends, testing::Values(Backend::Native, Backend::Image), backendName);
@@ -406,8 +442,6 @@ TEST(RealmodeBanks, AGeneratedCorpusMatchesTheNativeBuild) {
 
 // ---- The image file itself -----------------------------------------------------
 
-uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
-
 // The load module of an MZ file: everything after the header paragraphs.
 std::vector<uint8_t> loadModule(const std::vector<uint8_t>& file) {
     return std::vector<uint8_t>(file.begin() + 16 * word(file, 8), file.end());
@@ -570,31 +604,117 @@ TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {
     NEED_EMULATOR();
     auto h = makeHost(Backend::Image);
     h->link(kMagicQuiet);
-    EXPECT_THROW(h->call(6, {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}), std::runtime_error);
+    EXPECT_THROW(h->call(host::slotOf("GetScreenExtent"), {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}),
+                 std::runtime_error);
 }
 
-// Instructions executed per call for a few typical operations.
-TEST(RealmodeImage, InstructionsPerCall) {
+// ---- The figures docs/realmode.md quotes ------------------------------------------
+//
+// The document's generated blocks hold the image's layout and the
+// instructions typical calls execute, as this build has them: the test
+// renders the blocks and fails when the committed text differs, and writes
+// them into the document instead when NCR640_UPDATE_DOCS=1.
+
+constexpr const char* kRefreshDocs = "NCR640_UPDATE_DOCS=1 build/ncr640_tests --gtest_filter='RealmodeDocs.*'";
+
+// The calls whose instructions the document counts, with what it says of them.
+struct CountedCall {
+    const char* call;
+    const char* note;
+};
+const CountedCall kCountedCalls[] = {
+    {"GetColor", ""},
+    {"SetColor 4", ""},
+    {"MoveTo 10 10", ""},
+    {"Line 0 200 639 200", "horizontal, 640 pixels"},
+    {"Line 0 0 639 399", "diagonal, 640 pixels"},
+    {"DashedLine 0 0 639 399", ""},
+    {"FillRect 100 100 107 107", ""},
+    {"FillRect 0 0 639 399", "whole screen, 64,000 bytes"},
+    {"Ellipse 320 200 100 100 0", "circle outline"},
+    {"Ellipse 320 200 100 60 1", "filled ellipse"},
+    {"WideLine 10 10 600 300 9 1", "filled"},
+    {"TextAt 40 \"Hello, world\" 100 100", ""},
+    {"StrokeStringAt \"AAAA\" 100 200 2", ""},
+    {"DrawCursor 1 320 200", ""},
+    {"SaveRect 0 0 255 127", "8 KB to the ScratchBuffer"},
+};
+
+// 21753 as "21,753".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Holds each named block of the document to its expected text, between the
+// lines "<!-- begin generated: NAME ... -->" and "<!-- end generated: NAME -->".
+void expectGeneratedBlocks(const std::string& path, const std::vector<std::pair<std::string, std::string>>& blocks) {
+    std::string text = readText(path);
+    const char* update = std::getenv("NCR640_UPDATE_DOCS");
+    const bool rewrite = update && std::string(update) == "1";
+    bool changed = false;
+    for (const auto& [name, expected] : blocks) {
+        size_t begin = text.find("<!-- begin generated: " + name + " ");
+        if (begin != std::string::npos) begin = text.find('\n', begin);
+        size_t end = begin == std::string::npos ? begin : text.find("<!-- end generated: " + name + " -->", begin);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << path << " has no generated block '" << name << "'";
+            continue;
+        }
+        ++begin;
+        if (text.compare(begin, end - begin, expected) == 0) continue;
+        if (rewrite) {
+            text.replace(begin, end - begin, expected);
+            changed = true;
+        } else {
+            ADD_FAILURE() << path << ": the generated block '" << name << "' is not this build's; it should read\n"
+                          << expected << "Refresh the document with " << kRefreshDocs;
+        }
+    }
+    if (changed) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        EXPECT_TRUE(out.good()) << "cannot write " << path;
+    }
+}
+
+TEST(RealmodeDocs, FiguresAreThoseOfThisBuild) {
     NEED_EMULATOR();
     auto cpu = std::make_shared<host::UnicornCpu>();
     host::Host h(imageFile(), cpu);
-    h.link(kMagicQuiet);
+    const uint16_t p = h.link(kMagicQuiet);
+    const LoadedLayout layout = loadedLayout(h);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "| | this image |\n"
+                  "|---|---|\n"
+                  "| file | %s bytes, %u fix-ups |\n"
+                  "| code segment | %u paragraphs (0x%04X bytes) |\n"
+                  "| data segment, last byte | 0x%04X (the last %s bytes are the stack) |\n"
+                  "| P | %u |\n",
+                  grouped(imageFile().size()).c_str(), unsigned(word(imageFile(), 6)), unsigned(layout.codeParagraphs),
+                  unsigned(layout.codeParagraphs) * 16, unsigned(layout.dataLastOffset),
+                  grouped(NCR_IMAGE_STACK_BYTES).c_str(), unsigned(p));
+    const std::string layoutBlock = text;
+
+    // Display open, clip window on the whole screen, normal mode.
     std::ostringstream ignored;
     host::runScript(h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), ignored);
-    const char* const calls[] = {
-        "GetColor", "SetColor 4", "MoveTo 10 10", "Line 0 0 639 399", "Line 0 200 639 200",
-        "DashedLine 0 0 639 399", "FillRect 100 100 107 107", "FillRect 0 0 639 399",
-        "Ellipse 320 200 100 100 0", "Ellipse 320 200 100 60 1", "WideLine 10 10 600 300 9 1",
-        "TextAt 40 \"Hello, world\" 100 100", "StrokeStringAt \"AAAA\" 100 200 2", "DrawCursor 1 320 200",
-        "SaveRect 0 0 255 127",
-    };
+    std::string counts = "| call | instructions |\n|---|---:|\n";
     cpu->countInstructions(true);
-    for (const char* call : calls) {
-        host::runScript(h, host::parseScript(call, "count"), ignored);
+    for (const CountedCall& c : kCountedCalls) {
+        host::runScript(h, host::parseScript(c.call, "count"), ignored);
         uint64_t n = cpu->lastInstructions();
-        EXPECT_GT(n, 20u) << call;  // the entry path alone is more
-        std::printf("%-40s %10llu\n", call, static_cast<unsigned long long>(n));
+        EXPECT_GT(n, 20u) << c.call;  // the entry path alone is more
+        counts += std::string("| `") + c.call + "`" + (*c.note ? std::string(" (") + c.note + ")" : "") + " | " +
+                  grouped(n) + " |\n";
     }
+    expectGeneratedBlocks(std::string(NCR640_SOURCE_DIR) + "/docs/realmode.md",
+                          {{"layout", layoutBlock}, {"instructions", counts}});
 }
 #endif
 

@@ -61,6 +61,7 @@ TEST(Rect, FillFollowsColourAndWriteMode) {
 }
 
 struct CutCase {
+    const char* name;
     const char* setup;
     const char* call;
     const char* expected;  // 8 by 4 at (0, 0)
@@ -68,19 +69,19 @@ struct CutCase {
 
 const CutCase kCuts[] = {
     // Starts left of the window: cut at clipX1 and moved to the device.
-    {"SetClipWindow 2 0 639 399\n", "FillRect -5 0 3 1\n", "33......\n33......\n........\n........\n"},
+    {"CutAtClipX1", "SetClipWindow 2 0 639 399\n", "FillRect -5 0 3 1\n", "33......\n33......\n........\n........\n"},
     // Wholly right of the window, reversed, wholly below: nothing.
-    {"SetClipWindow 0 0 5 5\n", "FillRect 6 0 9 3\n", "........\n........\n........\n........\n"},
-    {"", "FillRect 10 10 5 20\nClearRect 5 3 1 1\n", "........\n........\n........\n........\n"},
-    {"SetClipWindow 0 0 5 1\n", "FillRect 0 2 3 3\n", "........\n........\n........\n........\n"},
+    {"WhollyRight", "SetClipWindow 0 0 5 5\n", "FillRect 6 0 9 3\n", "........\n........\n........\n........\n"},
+    {"Reversed", "", "FillRect 10 10 5 20\nClearRect 5 3 1 1\n", "........\n........\n........\n........\n"},
+    {"WhollyBelow", "SetClipWindow 0 0 5 1\n", "FillRect 0 2 3 3\n", "........\n........\n........\n........\n"},
     // Cut on the right and below.
-    {"SetClipWindow 0 0 2 1\n", "FillRect 1 0 30 30\n", ".33.....\n.33.....\n........\n........\n"},
+    {"CutRightAndBelow", "SetClipWindow 0 0 2 1\n", "FillRect 1 0 30 30\n", ".33.....\n.33.....\n........\n........\n"},
     // Zoom 2: host offsets halved before the origin is added.
-    {"SetZoom 2\nSetOrigin 1 1\n", "FillRect 2 0 7 3\n", "........\n..333...\n..333...\n........\n"},
+    {"Zoom2WithOrigin", "SetZoom 2\nSetOrigin 1 1\n", "FillRect 2 0 7 3\n", "........\n..333...\n..333...\n........\n"},
     // Zoom 4 with a window far wider than the screen: the far corner lies
     // past the ZoomTable and still maps beyond the screen's right edge.
-    {"SetClipWindow 0 0 32000 32000\nSetZoom 4\nSetOrigin 6 2\n", "FillRect 0 0 30000 30000\n",
-     "........\n........\n......33\n......33\n"},
+    {"Zoom4PastTheZoomTable", "SetClipWindow 0 0 32000 32000\nSetZoom 4\nSetOrigin 6 2\n",
+     "FillRect 0 0 30000 30000\n", "........\n........\n......33\n......33\n"},
 };
 
 class RectCut : public ::testing::TestWithParam<CutCase> {};
@@ -91,7 +92,7 @@ TEST_P(RectCut, DrawsTheCutPart) {
     EXPECT_EQ(d.region(0, 0, 8, 4), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RectCut, ::testing::ValuesIn(kCuts));
+INSTANTIATE_TEST_SUITE_P(Cases, RectCut, ::testing::ValuesIn(kCuts), [](const auto& info) { return std::string(info.param.name); });
 
 // Origins and zoom factors that map rectangles off the screen write nothing
 // outside it, and what lands on it is the on-screen part.

@@ -10,9 +10,9 @@
 
 #include "frame/operation_table.h"
 #include "host/host.h"
+#include "host/native_image.h"
 #include "host/operations.h"
 #include "host/script.h"
-#include "platform/native/native_image.h"
 
 namespace {
 
@@ -36,8 +36,11 @@ TEST(ScriptCatalog, LookupIsExactAndCaseSensitive) {
     ASSERT_NE(findOperation("ReadRows"), nullptr);
     EXPECT_EQ(findOperation("ReadRows")->slot, 51);
     EXPECT_EQ(findOperation("Open"), &operations()[0]);
-    for (const char* name : {"line", "LINE", "Line ", "", "LinkEntry"})
+    EXPECT_EQ(slotOf("ReadRows"), 51);
+    for (const char* name : {"line", "LINE", "Line ", "", "LinkEntry"}) {
         EXPECT_EQ(findOperation(name), nullptr) << name;
+        EXPECT_THROW(slotOf(name), std::invalid_argument) << name;
+    }
 }
 
 TEST(ScriptCatalog, HostSuppliedOutputsAreNotWritten) {
@@ -374,9 +377,9 @@ TEST_F(ScriptRun, ReadRowsRecord) {
 // An image whose table sends one slot to the shared entry of operations the
 // driver does not serve, as a driver without that operation would.
 std::vector<uint8_t> imageWithoutSlot(int slot) {
-    std::vector<uint8_t> image = ncr::pc::buildDriverImage();
+    std::vector<uint8_t> image = ncr::host::buildDriverImage();
     const size_t module = size_t(image[8] | image[9] << 8) * 16;
-    const uint16_t unserved = uint16_t(ncr::pc::nativeImageLayout().codeBytes - 5);
+    const uint16_t unserved = uint16_t(ncr::host::nativeImageLayout().codeBytes - 5);
     image[module + ncr::kOperationTableOffset + 2 * slot] = uint8_t(unserved);
     image[module + ncr::kOperationTableOffset + 2 * slot + 1] = uint8_t(unserved >> 8);
     return image;

@@ -12,6 +12,7 @@ uint16_t zoomEntry(Driver& d, int i) {
 }
 
 struct MapCase {
+    const char* name;
     const char* setup;
     int hostX, hostY;
     int deviceX, deviceY;
@@ -30,14 +31,16 @@ TEST_P(Mapping, PutsHostPointsOnDevicePixels) {
     EXPECT_EQ(d.pixel(c.deviceX, c.deviceY), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(State, Mapping,
-                         ::testing::Values(MapCase{"SetClipWindow 100 50 739 449\n", 100, 50, 0, 0},
-                                           MapCase{"SetClipWindow 100 50 739 449\n", 739, 449, 639, 399},
-                                           MapCase{"SetClipWindow 100 50 739 449\nSetOrigin 10 20\n", 100, 50, 10, 20},
-                                           MapCase{"SetClipWindow 0 0 1279 799\nSetZoom 2\n", 1279, 799, 639, 399},
-                                           MapCase{"SetClipWindow 0 0 1279 799\nSetZoom 2\n", 1, 1, 0, 0},
-                                           MapCase{"SetClipWindow 0 0 1279 799\nSetZoom 2\n", 2, 3, 1, 1},
-                                           MapCase{"SetClipWindow -500 -500 139 -101\n", -500, -101, 0, 399}));
+INSTANTIATE_TEST_SUITE_P(
+    State, Mapping,
+    ::testing::Values(MapCase{"WindowCorner", "SetClipWindow 100 50 739 449\n", 100, 50, 0, 0},
+                      MapCase{"FarCorner", "SetClipWindow 100 50 739 449\n", 739, 449, 639, 399},
+                      MapCase{"WithOrigin", "SetClipWindow 100 50 739 449\nSetOrigin 10 20\n", 100, 50, 10, 20},
+                      MapCase{"Zoom2FarCorner", "SetClipWindow 0 0 1279 799\nSetZoom 2\n", 1279, 799, 639, 399},
+                      MapCase{"Zoom2RoundsDown", "SetClipWindow 0 0 1279 799\nSetZoom 2\n", 1, 1, 0, 0},
+                      MapCase{"Zoom2Halves", "SetClipWindow 0 0 1279 799\nSetZoom 2\n", 2, 3, 1, 1},
+                      MapCase{"NegativeWindow", "SetClipWindow -500 -500 139 -101\n", -500, -101, 0, 399}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(State, PositionOperationsStoreTheirValuesUnchecked) {
     Driver d;
@@ -90,7 +93,8 @@ TEST_P(ZoomTable, HoldsTheDivisionsOfTheFactor) {
 INSTANTIATE_TEST_SUITE_P(State, ZoomTable,
                          ::testing::Values(ZoomBuild{2, 1280, 639}, ZoomBuild{51, 32640, 639},
                                            ZoomBuild{52, 32760, 629}, ZoomBuild{103, 32754, 317},
-                                           ZoomBuild{200, 32600, 162}));
+                                           ZoomBuild{200, 32600, 162}),
+                         [](const auto& info) { return "Factor" + std::to_string(info.param.factor); });
 
 TEST(State, SetZoomBuildsOnlyWhenTheFactorChanges) {
     Driver d;

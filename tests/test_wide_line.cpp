@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The centre line drawn five times is inverted once.
         SameAs{"ThinDiagonalInXor", "SetXorMode\nWideLine 100 100 140 60 1 1\n", "SetXorMode\nLine 100 100 140 60\n"},
         SameAs{"WideLineByStartsAtThePen", "MoveTo 100 100\nWideLineBy 40 -70 9 2\n",
-               "WideLine 100 100 140 30 9 2\n"}));
+               "WideLine 100 100 140 30 9 2\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WideLine, GeneralSlopeScanFill) {
     Driver d;

@@ -2,7 +2,7 @@
 // linked ELF file. The code segment (.text) starts the load module, the
 // data segment (.data) follows on the next paragraph; every place where the
 // link kept a relocation against one of the two segment symbols becomes a
-// load-time fix-up in the relocation table.
+// load-time fix-up in the relocation table (host/mz.h writes the header).
 //
 //   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout]
 //
@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "host/mz.h"
 
 namespace {
 
@@ -120,33 +122,7 @@ Module readModule(const std::string& path) {
     return m;
 }
 
-void put16(std::vector<uint8_t>& v, size_t at, uint32_t value) {
-    v[at] = uint8_t(value);
-    v[at + 1] = uint8_t(value >> 8);
-}
 uint16_t get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
-
-std::vector<uint8_t> mzImage(const Module& m) {
-    uint32_t tableBytes = 4 * uint32_t(m.fixups.size());
-    uint32_t headerParagraphs = (0x1C + tableBytes + 15) / 16;
-    std::vector<uint8_t> image(headerParagraphs * 16, 0);
-    uint32_t fileSize = uint32_t(image.size() + m.bytes.size());
-    image[0] = 'M';
-    image[1] = 'Z';
-    put16(image, 2, fileSize % 512);
-    put16(image, 4, (fileSize + 511) / 512);
-    put16(image, 6, uint32_t(m.fixups.size()));
-    put16(image, 8, headerParagraphs);
-    put16(image, 10, 0);     // no extra paragraphs: the stack is part of the data segment
-    put16(image, 12, 0);
-    put16(image, 24, 0x1C);  // CS:IP 0000:0000, SS:SP unused: the image is called, not run
-    for (size_t i = 0; i < m.fixups.size(); ++i) {
-        put16(image, 0x1C + 4 * i, m.fixups[i] & 15);
-        put16(image, 0x1C + 4 * i + 2, m.fixups[i] >> 4);
-    }
-    image.insert(image.end(), m.bytes.begin(), m.bytes.end());
-    return image;
-}
 
 // The shifted link must differ in exactly the fix-up words, each by the same amount.
 void checkShifted(const Module& m, const Module& shifted) {
@@ -185,7 +161,7 @@ int main(int argc, char** argv) {
             else throw std::runtime_error("unknown option " + a);
         }
         if (m.fixups.empty()) throw std::runtime_error("no segment fix-ups: the link kept no relocations");
-        std::vector<uint8_t> image = mzImage(m);
+        std::vector<uint8_t> image = ncr::host::writeMz(m.bytes, m.fixups);
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/operations.h"
 #include "host/png.h"
 #include "host/script.h"
 #if defined(NCR640_HAVE_UNICORN)
@@ -60,11 +61,11 @@ std::vector<Output> RunSettings::outputs() const {
         list.push_back({*pngPath, [p](Host& h) { return encodePng(h.machine().banks(), p); }});
     }
     if (banksPath) list.push_back({*banksPath, [](Host& h) { return h.machine().banks(); }});
-    // The ScratchBuffer as the host reaches it (GetScratchBuffer, slot 4);
+    // The ScratchBuffer as the host reaches it (GetScratchBuffer);
     // without one there is nothing to write, and an empty result says so.
     if (scratchPath)
         list.push_back({*scratchPath, [](Host& h) {
-                            CallResult r = h.call(4, {});
+                            CallResult r = h.call(slotOf("GetScratchBuffer"), {});
                             std::vector<uint8_t> bytes;
                             if (r.dx == 0) return bytes;
                             bytes.resize(16384);

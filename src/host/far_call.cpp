@@ -8,7 +8,7 @@
 
 #include "frame/operation_table.h"
 #include "host/host.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 #include "platform/platform.h"
 
 // Words move between host variables and the emulated memory as they lie.
@@ -56,7 +56,7 @@ std::string where(const pc::Registers& r) {
 // address at ss:sp. Returns DX:AX.
 uint32_t trap(pc::Machine& m, uint8_t id, uint16_t ss, uint16_t sp) {
     const OperationSlot* slot = nullptr;
-    if (id == pc::kTrapLinkEntry) slot = &LinkEntrySlot;
+    if (id == kTrapLinkEntry) slot = &LinkEntrySlot;
     else if (id < kSlotCount && OperationTable[id].routine) slot = &OperationTable[id];
     if (!slot) throw NotAvailable("the driver does not serve this operation");
     uint16_t words[9];  // 18 argument bytes at most
@@ -130,7 +130,7 @@ CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uin
         case 0xE9:  // JMP rel16
             ip = uint16_t(ip + 3 + peek16(m, cs, uint16_t(ip + 1)));
             break;
-        case pc::kTrapOpcode: {
+        case kTrapOpcode: {
             store();
             uint32_t result = trap(m, peek8(m, cs, uint16_t(ip + 1)), ss, sp);
             ax = uint16_t(result);

@@ -5,12 +5,17 @@
 #include <string>
 
 #include "frame/image_header.h"
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 #include "state/driver_state.h"
 
 namespace ncr::host {
+namespace {
 
-Host::Host() : Host(pc::buildDriverImage()) {}
+std::string notServed(int slot) { return "slot " + std::to_string(slot) + " is not served by this driver"; }
+
+}  // namespace
+
+Host::Host() : Host(buildDriverImage()) {}
 
 Host::Host(const std::vector<uint8_t>& image, std::shared_ptr<CpuBackend> cpu) : cpu_(std::move(cpu)) {
     boot();
@@ -89,13 +94,17 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
             words[count++] = std::get<uint16_t>(a);
         }
     }
+    // No served slot points at the header's far-return stubs, which only
+    // return: a table word on one is a slot with nothing behind it.
+    const uint16_t entry = tableWord(slot);
+    if (entry >= kHeaderStubs && entry < kOperationTableOffset) throw NotAvailable(notServed(slot));
     pc::Registers before = machine_.regs;
     machine_.attach();
     try {
-        return farCallOn(table_.segment, tableWord(slot), std::span<const uint16_t>(words.data(), count));
+        return farCallOn(table_.segment, entry, std::span<const uint16_t>(words.data(), count));
     } catch (const NotAvailable&) {
         machine_.regs = before;
-        throw NotAvailable("slot " + std::to_string(slot) + " is not served by this driver");
+        throw NotAvailable(notServed(slot));
     } catch (...) {
         machine_.regs = before;
         throw;

@@ -73,7 +73,9 @@ public:
 
     // Far-calls slot `slot` through the OperationTable with the arguments in
     // declaration order. Throws NotAvailable for a slot the driver does not
-    // serve, std::runtime_error when the call model breaks down.
+    // serve (its table word points at one of the header's far-return stubs,
+    // or at the native image's not-served entry), std::runtime_error when the
+    // call model breaks down.
     CallResult call(int slot, std::initializer_list<Arg> args);
     CallResult call(int slot, std::span<const Arg> args);
     // The table word of a slot, read from the loaded image.

@@ -1,6 +1,8 @@
 #include "host/operations.h"
 
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 
 namespace ncr::host {
 namespace {
@@ -120,6 +122,12 @@ const Operation* findOperation(std::string_view name) {
     for (const Operation& o : kCatalog)
         if (o.name == name) return &o;
     return nullptr;
+}
+
+int slotOf(std::string_view name) {
+    const Operation* op = findOperation(name);
+    if (!op) throw std::invalid_argument("no operation " + std::string(name));
+    return op->slot;
 }
 
 }  // namespace ncr::host

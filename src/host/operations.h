@@ -79,4 +79,8 @@ std::span<const Operation, kOperationCount> operations();
 // The operation of that exact (case-sensitive) name, or nullptr.
 const Operation* findOperation(std::string_view name);
 
+// The slot of the operation of that name, so that no caller writes slot
+// numbers by hand. Throws std::invalid_argument for a name not in the catalog.
+int slotOf(std::string_view name);
+
 }  // namespace ncr::host

@@ -1,6 +1,5 @@
 // The native binding's services, routed to the attached emulated PC.
 #include "pc/machine.h"
-#include "platform/native/native_image.h"
 
 namespace ncr::platform {
 
@@ -26,13 +25,16 @@ void enableInterrupts() { pc().sti(); }
 
 uint16_t codeSegment() { return pc().regs.cs; }
 
-uint16_t imageCodeParagraphs() {
-    static const uint16_t paragraphs = pc::nativeImageLayout().codeParagraphs;
-    return paragraphs;
-}
-uint16_t imageDataLastOffset() {
-    static const uint16_t last = uint16_t(pc::nativeImageLayout().dataBytes - 1);
-    return last;
+namespace {
+constinit uint16_t g_codeParagraphs = 0;
+constinit uint16_t g_dataLastOffset = 0;
+}  // namespace
+
+uint16_t imageCodeParagraphs() { return g_codeParagraphs; }
+uint16_t imageDataLastOffset() { return g_dataLastOffset; }
+void setImageLayout(uint16_t codeParagraphs, uint16_t dataLastOffset) {
+    g_codeParagraphs = codeParagraphs;
+    g_dataLastOffset = dataLastOffset;
 }
 
 }  // namespace ncr::platform

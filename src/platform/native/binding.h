@@ -126,5 +126,7 @@ uint16_t codeSegment();
 // The image's layout, from which LinkEntry computes its resident size.
 uint16_t imageCodeParagraphs();
 uint16_t imageDataLastOffset();
+// Natively the image is built at run time: its builder tells the binding.
+void setImageLayout(uint16_t codeParagraphs, uint16_t dataLastOffset);
 
 }  // namespace ncr::platform

@@ -1,11 +1,13 @@
-#include "platform/native/native_image.h"
+#include "host/native_image.h"
 
 #include <cstddef>
 
 #include "frame/operation_table.h"
+#include "host/mz.h"
+#include "platform/platform.h"
 #include "state/driver_state.h"
 
-namespace ncr::pc {
+namespace ncr::host {
 namespace {
 
 constexpr int kEntryBytes = 5;  // TRAP id + RETF n (a far return with no count pads with a NOP)
@@ -58,6 +60,8 @@ NativeImageLayout nativeImageLayout() {
 
 std::vector<uint8_t> buildDriverImage() {
     NativeImageLayout layout = nativeImageLayout();
+    // LinkEntry reports the size of the image it runs from.
+    platform::setImageLayout(layout.codeParagraphs, uint16_t(layout.dataBytes - 1));
     std::vector<uint8_t> code(std::size_t(layout.codeParagraphs) * 16, 0);
 
     code[kHeaderJump] = 0xE9;  // JMP near, 3 bytes
@@ -88,31 +92,11 @@ std::vector<uint8_t> buildDriverImage() {
         put16(code, kOperationTableOffset + 2 * slot, offset);
     }
 
-    std::vector<uint8_t> module = code;
     std::vector<uint8_t> data = dataSegment();
-    module.insert(module.end(), data.begin(), data.end());
-
-    // MZ header with one relocation: the segment word of the card-name pointer.
-    constexpr uint16_t kHeaderParagraphs = 2;
-    std::vector<uint8_t> image(kHeaderParagraphs * 16, 0);
-    uint32_t fileSize = uint32_t(image.size() + module.size());
-    image[0] = 'M';
-    image[1] = 'Z';
-    put16(image, 2, uint16_t(fileSize % 512));
-    put16(image, 4, uint16_t((fileSize + 511) / 512));
-    put16(image, 6, 1);                  // relocations
-    put16(image, 8, kHeaderParagraphs);  // header size
-    put16(image, 10, 0);                 // minimum extra paragraphs
-    put16(image, 12, 0);                 // maximum extra paragraphs
-    put16(image, 14, 0);                 // SS
-    put16(image, 16, 0);                 // SP
-    put16(image, 20, 0);                 // IP: entry at image offset 0
-    put16(image, 22, 0);                 // CS
-    put16(image, 24, 0x1C);              // relocation table
-    put16(image, 0x1C, kHeaderCardName + 2);
-    put16(image, 0x1E, 0);
-    image.insert(image.end(), module.begin(), module.end());
-    return image;
+    code.insert(code.end(), data.begin(), data.end());
+    // One fix-up: the segment word of the card-name pointer.
+    const uint32_t fixups[] = {kHeaderCardName + 2};
+    return writeMz(code, fixups);
 }
 
-}  // namespace ncr::pc
+}  // namespace ncr::host

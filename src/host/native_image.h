@@ -1,6 +1,7 @@
-// The native driver image: an MZ executable with the real header, stubs and
-// OperationTable, whose entry code hands each call to the driver's C++
-// routine through a trap the emulated processor understands.
+// The native driver image, the host's stand-in for the real-mode one: an MZ
+// executable with the real header, stubs and OperationTable, whose entry
+// code hands each call to the driver's C++ routine through a trap that the
+// far-call model (far_call.h) interprets.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "frame/image_header.h"
 
-namespace ncr::pc {
+namespace ncr::host {
 
 // Entry code of the native image: TRAP id (0xF1 id), then the far return
 // that removes the slot's argument bytes (RETF n, or RETF for none).
@@ -28,4 +29,4 @@ NativeImageLayout nativeImageLayout();
 // The whole MZ file: header, relocation table, code segment, data segment.
 std::vector<uint8_t> buildDriverImage();
 
-}  // namespace ncr::pc
+}  // namespace ncr::host
