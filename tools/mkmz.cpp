@@ -4,12 +4,15 @@
 // link kept a relocation against one of the two segment symbols becomes a
 // load-time fix-up in the relocation table.
 //
-//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout]
+//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]
 //
 // --shifted takes a second link of the same objects with both segment
 // symbols moved: the two load modules must differ in exactly the fix-up
 // words, by exactly the move, which shows that no segment use was missed.
 // --layout prints the code and data sizes.
+// --program writes a program for DOS to start (the DOS host program) in
+// place of a driver a host calls: DOS gives it all free memory, which it
+// shrinks itself, and its stack is the end of its data segment.
 #include <elf.h>
 
 #include <cstdint>
@@ -126,7 +129,7 @@ void put16(std::vector<uint8_t>& v, size_t at, uint32_t value) {
 }
 uint16_t get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
-std::vector<uint8_t> mzImage(const Module& m) {
+std::vector<uint8_t> mzImage(const Module& m, bool program) {
     uint32_t tableBytes = 4 * uint32_t(m.fixups.size());
     uint32_t headerParagraphs = (0x1C + tableBytes + 15) / 16;
     std::vector<uint8_t> image(headerParagraphs * 16, 0);
@@ -139,7 +142,13 @@ std::vector<uint8_t> mzImage(const Module& m) {
     put16(image, 8, headerParagraphs);
     put16(image, 10, 0);     // no extra paragraphs: the stack is part of the data segment
     put16(image, 12, 0);
-    put16(image, 24, 0x1C);  // CS:IP 0000:0000, SS:SP unused: the image is called, not run
+    put16(image, 24, 0x1C);  // CS:IP 0000:0000; a driver's SS:SP is unused: it is called, not run
+    if (program) {
+        if (m.dataBytes > 0xFFFF) throw std::runtime_error("a program's stack must end below 64 KB");
+        put16(image, 12, 0xFFFF);             // all free memory
+        put16(image, 14, m.codeParagraphs);   // SS: the data segment
+        put16(image, 16, m.dataBytes);        // SP: its end
+    }
     for (size_t i = 0; i < m.fixups.size(); ++i) {
         put16(image, 0x1C + 4 * i, m.fixups[i] & 15);
         put16(image, 0x1C + 4 * i + 2, m.fixups[i] >> 4);
@@ -173,19 +182,20 @@ void checkShifted(const Module& m, const Module& shifted) {
 int main(int argc, char** argv) {
     try {
         if (argc < 3) {
-            std::fprintf(stderr, "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout]\n");
+            std::fprintf(stderr, "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]\n");
             return 2;
         }
         Module m = readModule(argv[1]);
-        bool layout = false;
+        bool layout = false, program = false;
         for (int i = 3; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--shifted" && i + 1 < argc) checkShifted(m, readModule(argv[++i]));
             else if (a == "--layout") layout = true;
+            else if (a == "--program") program = true;
             else throw std::runtime_error("unknown option " + a);
         }
         if (m.fixups.empty()) throw std::runtime_error("no segment fix-ups: the link kept no relocations");
-        std::vector<uint8_t> image = mzImage(m);
+        std::vector<uint8_t> image = mzImage(m, program);
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
