@@ -29,3 +29,21 @@ add_custom_command(OUTPUT ${NCR640_DOSHOST_FILE}
   COMMENT "Writing the DOS host program doshost.exe"
   VERBATIM)
 add_custom_target(doshost ALL DEPENDS ${NCR640_DOSHOST_FILE})
+
+# The DOS test: the image under DOSBox, through the host program, against
+# the native build (tests/dos/run_dos.py; skipped without dosbox).
+if(NCR640_TESTS)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME DosHost.ImageUnderDosboxMatchesTheNativeBuild
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/run_dos.py
+              --tool $<TARGET_FILE:ncr640> --host ${NCR640_DOSHOST_FILE} --driver ${NCR640_IMAGE_FILE}
+              --examples ${CMAKE_SOURCE_DIR}/examples
+              --every-slot ${CMAKE_SOURCE_DIR}/tests/dos/every_slot.calls
+              --work ${CMAKE_BINARY_DIR}/dos)
+    set_tests_properties(DosHost.ImageUnderDosboxMatchesTheNativeBuild PROPERTIES
+      LABELS dos SKIP_RETURN_CODE 77 TIMEOUT 600)
+  else()
+    message(STATUS "ncr640: python3 not found, the DOS test is not registered")
+  endif()
+endif()
