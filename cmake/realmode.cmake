@@ -83,3 +83,4 @@ if(TARGET ncr640_tests)
   target_compile_definitions(ncr640_tests PRIVATE NCR640_IMAGE_FILE="${NCR640_IMAGE_FILE}"
     NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
 endif()
+include(cmake/doshost.cmake)

@@ -4,12 +4,15 @@
 // link kept a relocation against one of the two segment symbols becomes a
 // load-time fix-up in the relocation table (host/mz.h writes the header).
 //
-//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout]
+//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]
 //
 // --shifted takes a second link of the same objects with both segment
 // symbols moved: the two load modules must differ in exactly the fix-up
 // words, by exactly the move, which shows that no segment use was missed.
 // --layout prints the code and data sizes.
+// --program writes a program for DOS to start (the DOS host program) in
+// place of a driver a host calls: DOS gives it all free memory, which it
+// shrinks itself, and its stack is the end of its data segment.
 #include <elf.h>
 
 #include <cstdint>
@@ -149,19 +152,23 @@ void checkShifted(const Module& m, const Module& shifted) {
 int main(int argc, char** argv) {
     try {
         if (argc < 3) {
-            std::fprintf(stderr, "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout]\n");
+            std::fprintf(stderr, "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]\n");
             return 2;
         }
         Module m = readModule(argv[1]);
-        bool layout = false;
+        bool layout = false, program = false;
         for (int i = 3; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--shifted" && i + 1 < argc) checkShifted(m, readModule(argv[++i]));
             else if (a == "--layout") layout = true;
+            else if (a == "--program") program = true;
             else throw std::runtime_error("unknown option " + a);
         }
         if (m.fixups.empty()) throw std::runtime_error("no segment fix-ups: the link kept no relocations");
-        std::vector<uint8_t> image = ncr::host::writeMz(m.bytes, m.fixups);
+        // A program's stack is the end of its data segment.
+        if (program && m.dataBytes > 0xFFFF) throw std::runtime_error("a program's stack must end below 64 KB");
+        const ncr::host::MzProgramStack stack{uint16_t(m.codeParagraphs), uint16_t(m.dataBytes)};
+        std::vector<uint8_t> image = ncr::host::writeMz(m.bytes, m.fixups, program ? &stack : nullptr);
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/call_file.h"
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/png.h"
@@ -51,6 +52,7 @@ struct RunSettings {
     std::optional<std::string> banksPath;
     std::optional<std::string> scratchPath;
     std::optional<std::string> imagePath;
+    std::optional<std::string> dosCallsPath;
     std::vector<Output> outputs() const;
 };
 
@@ -126,6 +128,9 @@ const std::vector<RunOption>& runOptions() {
         {"--image", "FILE", "run the real-mode driver image FILE (ncr640.drv)\n"
          "under the CPU emulator in place of the native build",
          [](RunSettings& s, std::string_view v) { s.imagePath = std::string(v); }},
+        {"--dos-calls", "FILE", "write the parsed calls as a call file for the DOS\n"
+         "host program (examples/doshost)",
+         [](RunSettings& s, std::string_view v) { s.dosCallsPath = std::string(v); }},
         {"--link-magic", "N", "linkMagic passed to LinkEntry (default 0xA55A)",
          [](RunSettings& s, std::string_view v) { s.linkMagic = parseLinkMagic(v); }},
         {"--palette", "RRGGBB,RRGGBB,RRGGBB,RRGGBB",
@@ -296,6 +301,10 @@ int run(const RunSettings& settings) {
             }
             staged.push_back(std::make_unique<StagedFile>(o.path));
             staged.back()->write(bytes);
+        }
+        if (settings.dosCallsPath) {
+            staged.push_back(std::make_unique<StagedFile>(*settings.dosCallsPath));
+            staged.back()->write(writeCallFile(calls, settings.linkMagic));
         }
         for (auto& f : staged) f->commit();
     } catch (const OutputError& e) {

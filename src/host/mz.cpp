@@ -15,7 +15,8 @@ void put16(std::vector<uint8_t>& v, std::size_t at, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> writeMz(std::span<const uint8_t> module, std::span<const uint32_t> fixups) {
+std::vector<uint8_t> writeMz(std::span<const uint8_t> module, std::span<const uint32_t> fixups,
+                             const MzProgramStack* program) {
     if (fixups.size() > 0xFFFF) throw std::length_error("MZ image: more than 65535 fix-ups");
     uint32_t headerParagraphs = (kRelocationTable + 4 * uint32_t(fixups.size()) + 15) / 16;
     std::vector<uint8_t> image(headerParagraphs * 16, 0);
@@ -26,7 +27,12 @@ std::vector<uint8_t> writeMz(std::span<const uint8_t> module, std::span<const ui
     put16(image, 4, (fileSize + 511) / 512);  // pages
     put16(image, 6, uint32_t(fixups.size()));
     put16(image, 8, headerParagraphs);
-    // Extra paragraphs, SS:SP, checksum and CS:IP stay 0.
+    // Checksum and CS:IP stay 0; so do extra paragraphs and SS:SP for a driver.
+    if (program) {
+        put16(image, 12, 0xFFFF);  // all free memory
+        put16(image, 14, program->ss);
+        put16(image, 16, program->sp);
+    }
     put16(image, 24, kRelocationTable);
     for (std::size_t i = 0; i < fixups.size(); ++i) {
         put16(image, kRelocationTable + 4 * i, fixups[i] & 15);

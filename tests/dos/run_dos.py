@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Runs the real-mode driver image under DOSBox, a DOS nobody here wrote.
+
+The DOS host program (examples/doshost) loads build/ncr640.drv with DOS's
+load-overlay function, links it and replays call files that `ncr640 run
+--dos-calls` writes from parsed scripts: the examples, a script that calls
+every one of the 52 operations, and a corpus of generated scripts. The
+banks it dumps must equal those of the native build byte for byte, and its
+result lines must equal the native ones with the segments DOS chose masked.
+The host program's self-test of its convention check runs first, and a run
+with a missing driver must fail with a message and a non-zero exit status.
+
+All runs share one DOSBox start, which costs more than most scripts. Exit
+status 77 (skipped) when dosbox is not installed.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+SKIPPED = 77
+SLOTS = 52
+
+
+# ---- A fixed-seed generator of mixed scripts ------------------------------------
+# The same idea as the emulator test's corpus (tests/test_realmode.cpp): calls
+# that stay inside the driver's contract (the clip window maps onto the
+# screen; shapes may reach past it), plus the queries, whose result lines are
+# compared too, and in some scripts Close and a new Open.
+
+class ScriptGenerator:
+    def __init__(self, seed):
+        self.rng = random.Random(seed)
+        self.zoom = 1
+
+    def range(self, lo, hi):
+        return self.rng.randint(lo, hi)
+
+    def x(self):
+        return self.range(-100, 740)
+
+    def y(self):
+        return self.range(-100, 500)
+
+    def d(self):
+        return self.range(-200, 200)
+
+    def script(self, calls):
+        lines = [f"Open {self.range(1, 8)}"] + self.window()
+        # One script in four closes and opens again early on.
+        reopen = self.range(0, calls // 3) if self.range(0, 3) == 0 else -1
+        for i in range(calls):
+            lines += self.reopen() if i == reopen else self.call()
+        return "\n".join(lines) + "\n"
+
+    # A saved rectangle would come back from the new, unwritten ScratchBuffer,
+    # so RestoreRect drops it first; Open resets the zoom, so the window is
+    # set again.
+    def reopen(self):
+        return ["RestoreRect", "Close", f"Open {self.range(1, 8)}"] + self.window()
+
+    # Zoom 1 with a window anywhere on the screen, or zoom 2 over the whole screen.
+    def window(self):
+        if self.range(0, 3) == 0:
+            self.zoom = 2
+            return ["SetZoom 2", "SetOrigin 0 0", "SetClipWindow 0 0 1279 799"]
+        self.zoom = 1
+        x1, y1 = self.range(0, 300), self.range(0, 200)
+        return ["SetZoom 1", f"SetOrigin {x1} {y1}",
+                f"SetClipWindow 0 0 {self.range(150, 639 - x1)} {self.range(100, 399 - y1)}"]
+
+    def text(self):
+        return self.rng.choice(['"A_A"', '"Hello, world"', '"\\xC1 bar"', '""'])
+
+    def bytes(self, n):
+        return "bytes(" + " ".join(f"{self.range(0, 255):02X}" for _ in range(n)) + ")"
+
+    def call(self):
+        x, y, d, r = self.x, self.y, self.d, self.range
+        k = r(0, 29)
+        if k == 0: return [f"Line {x()} {y()} {x()} {y()}"]
+        if k == 1: return [f"LineBy {d()} {d()}"]
+        if k == 2: return [f"DashedLine {x()} {y()} {x()} {y()}"]
+        if k == 3: return [f"ThickLine {x()} {y()} {x()} {y()}"]
+        if k == 4: return [f"WideLine {x()} {y()} {x()} {y()} {r(1, 30)} {r(0, 1)}"]
+        if k == 5: return [f"Ellipse {x()} {y()} {r(0, 120)} {r(0, 120)} {r(0, 1)}"]
+        if k == 6: return [f"DrawArc {x()} {y()} {x()} {y()} {x()} {y()} {r(1, 100)} {r(1, 20)}"]
+        if k == 7: return [f"FillRect {x()} {y()} {x()} {y()}"]
+        if k == 8: return [f"ClearRect {x()} {y()} {r(-100, 100)} {r(-100, 100)}"]
+        if k == 9: return [f"InvertRect {x()} {y()} {x()} {y()}"]
+        if k == 10: return [f"SetColor {r(1, 15) if r(0, 7) else r(0, 17)}"]
+        if k == 11: return [self.rng.choice(["SetXorMode", "SetNormalMode", "SetHighlightMode"])]
+        if k == 12: return [f"DrawGrid {r(4, 40)}"]
+        if k == 13: return [f"TextAt 40 {self.text()} {x()} {y()}"]
+        if k == 14: return [f"ScaledTextAt 40 {self.text()} {x()} {y()} {r(1, 6)}"]
+        if k == 15: return [f'StrokeStringAt "AA A" {x()} {y()} {r(1, 5)}']
+        if k == 16: return [f'GlyphStringAt "A_A" {x()} {y()}']
+        if k == 17:
+            h, w = r(1, 12), r(1, 3)
+            return [f"DrawBitmap {self.bytes(h * w)} {h} {w} {x()} {y()} {r(0, 3)} {r(0, 3)} {r(0, 7)}"]
+        if k == 18: return [f"DrawDotList 3 [{x()} {y()}, {d()} {d()}, {d()} {d()}]"]
+        if k == 19:
+            x1, y1 = r(0, 600), r(0, 380)
+            return [f"SaveRect {x1} {y1} {r(x1, 639)} {r(y1, 399)}"]
+        if k == 20: return ["RestoreRect"]
+        if k == 21: return [f"ReadRows {r(0, 399)} {r(0, 20)}"]
+        if k == 22: return [f"DrawCursor {r(0, 1)} {r(0, 639) * self.zoom} {r(0, 399) * self.zoom}"]
+        if k == 23: return [f"SetCursorShape {r(0, 1)} {r(2, 30)}"]
+        if k == 24: return [self.rng.choice(["SaveState", "RestoreState"])]
+        if k == 25: return [f"MoveTo {x()} {y()}"]
+        if k == 26: return [f"EllipseBy {d()} {d()} {r(0, 80)} {r(0, 80)} {r(0, 1)}"]
+        if k == 27: return self.window()
+        if k == 28: return [self.rng.choice(["GetZoom", "GetColor", "GetScratchBuffer", "GetScreenExtent"])]
+        return [f"WideLineBy {d()} {d()} {r(1, 20)} {r(0, 1)}"]
+
+
+# ---- The call file (host/call_file_format.h) ------------------------------------
+
+def read_call_file(path):
+    """The operation name and slot of every call, in order."""
+    data = open(path, "rb").read()
+    if data[:8] != b"NCRCALLS":
+        raise ValueError(f"{path}: not a call file")
+    _version, _magic, count = struct.unpack_from("<HHI", data, 8)
+    at, calls = 16, []
+    for _ in range(count):
+        _line, slot, _argbytes, _result, name_length = struct.unpack_from("<IBBBB", data, at)
+        at += 8
+        name = data[at:at + name_length].decode()
+        at += name_length
+        params = data[at]
+        at += 1
+        for _ in range(params):
+            kind = data[at]
+            at += 1
+            if kind == 0:
+                at += 2
+            elif 1 <= kind <= 4:
+                (length,) = struct.unpack_from("<H", data, at)
+                at += 2 + length
+        calls.append((name, slot))
+    if at != len(data):
+        raise ValueError(f"{path}: {len(data) - at} bytes after the last call")
+    return calls
+
+
+# DOS places the driver's blocks elsewhere than the emulated PC: segments
+# are masked (a zero segment, no buffer, stays as it is).
+def masked(lines):
+    out = []
+    for line in lines:
+        line = re.sub(r"scratchSegment=0x[0-9A-F]{4}", "scratchSegment=SEG", line)
+        line = re.sub(r"(DX:AX=|data=)0x(?!0000)[0-9A-F]{4}:", r"\1SEG:", line)
+        out.append(line)
+    return out
+
+
+def dosbox_config(mount_dir):
+    # core=normal and cputype=386: an instruction the 80386 does not have is
+    # an invalid opcode, which the host program reports. Nothing to set up
+    # for video: the default svga_s3 has B800 and BC00 in video memory and
+    # A800 and AC00 in plain RAM, four distinct banks.
+    return f"""[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=normal
+cputype=386
+cycles=max
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[midi]
+mpu401=none
+[dos]
+xms=false
+ems=false
+umb=false
+[autoexec]
+@echo off
+mount c "{mount_dir}"
+c:
+cd \\RUN
+call RUN.BAT
+exit
+"""
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tool", required=True, help="the ncr640 program")
+    ap.add_argument("--host", required=True, help="doshost.exe")
+    ap.add_argument("--driver", required=True, help="ncr640.drv")
+    ap.add_argument("--examples", required=True, help="directory of the example scripts")
+    ap.add_argument("--every-slot", required=True, help="the script that calls every operation")
+    ap.add_argument("--work", required=True, help="scratch directory, mounted as C: (emptied)")
+    ap.add_argument("--corpus", type=int, default=40, help="number of generated scripts")
+    ap.add_argument("--calls", type=int, default=100, help="calls per generated script")
+    ap.add_argument("--timeout", type=float, default=300)
+    args = ap.parse_args()
+
+    dosbox = shutil.which("dosbox")
+    if not dosbox:
+        print("dosbox is not installed (apt-get install dosbox): DOS test skipped")
+        return SKIPPED
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    run_dir = os.path.join(work, "RUN")
+    os.makedirs(run_dir)
+    shutil.copyfile(args.host, os.path.join(work, "DOSHOST.EXE"))
+    shutil.copyfile(args.driver, os.path.join(work, "NCR640.DRV"))
+
+    scripts = []  # (DOS name, description, script path)
+    for i, name in enumerate(sorted(f for f in os.listdir(args.examples) if f.endswith(".calls"))):
+        scripts.append((f"E{i:02d}", f"examples/{name}", os.path.join(args.examples, name)))
+    scripts.append(("SLOTS", "every slot", args.every_slot))
+    for seed in range(1, args.corpus + 1):
+        path = os.path.join(work, f"corpus-{seed}.calls")
+        with open(path, "w") as f:
+            f.write(ScriptGenerator(seed).script(args.calls))
+        scripts.append((f"G{seed:02d}", f"corpus seed {seed} ({path})", path))
+
+    # The native build: banks, result lines and the call file of each script.
+    expected = {}
+    for dos_name, what, path in scripts:
+        base = os.path.join(run_dir, dos_name)
+        native = subprocess.run([args.tool, "run", path, "--banks", base + ".NAT",
+                                 "--dos-calls", base + ".CLS"], capture_output=True, text=True)
+        if native.returncode != 0:
+            print(f"FAIL {what}: ncr640 run exited {native.returncode}: {native.stderr.strip()}")
+            return 1
+        expected[dos_name] = native.stdout.splitlines()
+
+    slots = {slot for _, slot in read_call_file(os.path.join(run_dir, "SLOTS.CLS"))}
+    if slots != set(range(SLOTS)):
+        print(f"FAIL every slot: the script misses slots {sorted(set(range(SLOTS)) - slots)}")
+        return 1
+
+    # One batch file for all runs; a run that fails leaves a non-empty .ERR.
+    batch = ["@echo off", "C:\\DOSHOST.EXE /T SELFTEST.TXT", "if errorlevel 1 echo failed>SELFTEST.ERR",
+             "C:\\DOSHOST.EXE C:\\NOSUCH.DRV SLOTS.CLS NOSUCH.BNK NOSUCH.TXT",
+             "if errorlevel 1 echo failed>NOSUCH.ERR"]
+    for dos_name, _, _ in scripts:
+        batch.append(f"C:\\DOSHOST.EXE C:\\NCR640.DRV {dos_name}.CLS {dos_name}.BNK {dos_name}.TXT")
+        batch.append(f"if errorlevel 1 echo failed>{dos_name}.ERR")
+    with open(os.path.join(run_dir, "RUN.BAT"), "w", newline="\r\n") as f:
+        f.write("\n".join(batch) + "\n")
+    config = os.path.join(work, "dosbox.conf")
+    with open(config, "w") as f:
+        f.write(dosbox_config(work))
+
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
+    started = time.monotonic()
+    try:
+        # DOSBox hangs rather than fails when the program inside goes wrong.
+        subprocess.run([dosbox, "-conf", config], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.STDOUT, timeout=args.timeout, check=False)
+    except subprocess.TimeoutExpired:
+        print(f"FAIL: DOSBox did not finish within {args.timeout:.0f} s")
+        return 1
+    seconds = time.monotonic() - started
+
+    def text(name):
+        path = os.path.join(run_dir, name)
+        return open(path, encoding="latin-1").read() if os.path.exists(path) else None
+
+    def failed(dos_name):
+        return bool(text(dos_name + ".ERR"))
+
+    problems = []
+    selftest = (text("SELFTEST.TXT") or "").splitlines()
+    if failed("SELFTEST") or len(selftest) != 11 or \
+            not all(l.endswith(": kept") or ": caught: " in l for l in selftest):
+        problems.append("the self-test of the convention check:\n  " + "\n  ".join(selftest or ["no output"]))
+    nosuch = text("NOSUCH.TXT") or ""
+    if not failed("NOSUCH") or "error: cannot open the driver image" not in nosuch:
+        problems.append(f"a missing driver gave exit {'non-zero' if failed('NOSUCH') else 0} and {nosuch!r}")
+
+    compared_banks = 0
+    for dos_name, what, _ in scripts:
+        got = text(dos_name + ".TXT")
+        if got is None:
+            problems.append(f"{what}: the host program wrote no results")
+            continue
+        lines = got.splitlines()
+        errors = [l for l in lines if l.startswith("error:")]
+        if failed(dos_name) or errors:
+            problems.append(f"{what}: {errors[0] if errors else 'non-zero exit status'}")
+            continue
+        if masked(lines) != masked(expected[dos_name]):
+            problems.append(f"{what}: result lines differ\n  DOS:    {lines}\n  native: {expected[dos_name]}")
+        # A script that ends with Close leaves the BIOS's text screen, which a
+        # real BIOS clears and the emulated PC's does not yet: not compared.
+        calls = read_call_file(os.path.join(run_dir, dos_name + ".CLS"))
+        if calls and calls[-1][0] == "Close":
+            print(f"note: {what} ends with Close; its banks are not compared")
+            continue
+        dos_banks = open(os.path.join(run_dir, dos_name + ".BNK"), "rb").read()
+        native_banks = open(os.path.join(run_dir, dos_name + ".NAT"), "rb").read()
+        if dos_banks != native_banks:
+            first = next((i for i in range(min(len(dos_banks), len(native_banks)))
+                          if dos_banks[i] != native_banks[i]), min(len(dos_banks), len(native_banks)))
+            problems.append(f"{what}: banks differ, first at byte {first} (bank {first // 16384}, "
+                            f"offset 0x{first % 16384:04X}); {len(dos_banks)} bytes from DOS")
+            continue
+        compared_banks += 1
+
+    # The comparison says little about scripts that leave the screen nearly empty.
+    busy = sum(1 for dos_name, _, _ in scripts if dos_name.startswith("G") and
+               sum(1 for b in open(os.path.join(run_dir, dos_name + ".NAT"), "rb").read() if b) > 1000)
+    if busy < args.corpus * 3 // 4:
+        problems.append(f"only {busy} of {args.corpus} generated scripts draw enough to compare")
+
+    print(f"DOSBox ran {len(scripts)} scripts and the self-test in {seconds:.1f} s; "
+          f"banks identical for {compared_banks}; {busy} generated scripts drew over 1000 bytes")
+    for p in problems:
+        print("FAIL " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
