@@ -6,7 +6,6 @@
 #include "raster/blit.h"
 
 #include "raster/frame_buffer.h"
-#include "text/glyph_font.h"
 
 namespace ncr {
 namespace {
@@ -139,11 +138,7 @@ void BlitMonoBitmap(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t 
     });
 }
 
-void BlitGlyph(uint16_t code, int16_t x, int16_t y) {
-    uint8_t c = uint8_t(code & 0x7F);
-    if (c < kFirstGlyph) return;
-    bool bar = (code & 0x80) != 0;
-    const uint8_t* glyph = &GlyphFont.bytes[(c - kFirstGlyph) * kGlyphBytes];
+void BlitGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t lastByte = int16_t((x >> 2) + ((x & 3) ? 2 : 1));
     bool inside = x >= 0 && lastByte < int16_t(kRowBytes) && y >= 7 && y < kScreenHeight;
     WithCombine([&]<class C>() {
