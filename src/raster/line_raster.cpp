@@ -395,6 +395,17 @@ void PlotPixel(int16_t x, int16_t y) {
     WithCombine([&]<class Op>() { PutPixel<Op, false>(x, y, pattern); });
 }
 
+void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
+    uint8_t pattern = color.colorPattern;
+    WithCombine([&]<class Op>() {
+        int16_t y = y0;
+        for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
+            int16_t x = x0;
+            for (int16_t i = 0; i < columns; ++i, x = int16_t(x + step)) PutPixel<Op, false>(x, y, pattern);
+        }
+    });
+}
+
 void PlotPenOffset(int16_t dx, int16_t dy) {
     int16_t x = add16(state.penX, dx);
     int16_t y = add16(state.penY, dy);
