@@ -74,9 +74,11 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen; the solid lines on the screen take the faster loops below,
-// which draw the same pixels. `dash` is null for solid lines; otherwise the
-// pattern byte of every position is taken from it in turn.
+// the screen. Where the binding carries the tuned loops (kTunedLineLoops),
+// solid lines on the screen take the faster loops below, which draw the
+// same pixels; otherwise they come here too. `dash` is null for solid
+// lines; otherwise the pattern byte of every position is taken from it in
+// turn.
 template <VideoOp Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
@@ -360,9 +362,9 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed) {
-        if (xMajor) XMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
-        else YMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
+    } else if constexpr (Dashed || !platform::kTunedLineLoops) {
+        if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
         int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
         if (Max32(dx, dy) <= kShortMajor) {

@@ -77,6 +77,12 @@ inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t c
     }
 }
 
+// The line loops this build carries (raster/line_raster.cpp): all of them.
+// Besides the plain one-step loops, solid lines on the screen take loops
+// tuned to the line's shape (rows as runs, x-major a byte at a time, y-major
+// four rows at a time, short lines from a table), which buy speed with code.
+inline constexpr bool kTunedLineLoops = true;
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.
 inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }

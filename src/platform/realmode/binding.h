@@ -70,6 +70,11 @@ inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t c
 }
 #undef NCR_VIDEO_RUN
 
+// The line loops this build carries (raster/line_raster.cpp): the plain
+// one-step loops and the horizontal, vertical and diagonal cases only. The
+// loops tuned to a line's shape would add close to 6 KB to the image.
+inline constexpr bool kTunedLineLoops = false;
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.
 inline uint8_t farRead8(FarPtr p) {
