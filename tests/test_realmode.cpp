@@ -319,6 +319,34 @@ TEST(RealmodeBanks, ExamplesMatchTheNativeBuild) {
     EXPECT_GE(scripts, 2);
 }
 
+// The image draws solid lines on the screen with the one-step loops only,
+// the native build with loops tuned to each shape (runs, bytes, groups of
+// four rows, the short-line table): the pixels must be the same. In XOR mode
+// no line covers another's mistake.
+TEST(RealmodeBanks, OnScreenLinesOfEveryShapeMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    std::ostringstream s;
+    s << "Open 4\nSetClipWindow 0 0 639 399\nSetXorMode\n";
+    uint32_t seed = 640400;
+    auto below = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    auto near = [&](int v, int spread, int limit) { return std::clamp(v + below(2 * spread + 1) - spread, 0, limit); };
+    for (int i = 0; i < 800; ++i) {
+        if (i % 100 == 0) s << "SetColor " << 1 + i / 100 << "\n";
+        int x1 = below(640), y1 = below(400), x2, y2;
+        switch (i % 4) {
+        case 0: x2 = below(640), y2 = below(400); break;                   // anywhere
+        case 1: x2 = near(x1, 16, 639), y2 = near(y1, 16, 399); break;     // short
+        case 2: x2 = below(640), y2 = near(y1, 40, 399); break;            // shallow
+        default: x2 = near(x1, 40, 639), y2 = below(400); break;           // steep
+        }
+        s << "Line " << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
+    }
+    EXPECT_GT(expectSameAsNative(s.str(), "on-screen lines"), 10000);
+}
+
 // A small deterministic generator of mixed scripts that stay inside the
 // driver's contract: the clip window maps onto the screen, shapes may reach
 // past it.

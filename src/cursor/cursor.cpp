@@ -27,29 +27,35 @@ void DrawCrosshair(int16_t x, int16_t y, int16_t size) {
     InvertRect(sub16(x, size), y, add16(x, size), y);
 }
 
+// The arrow's bytes on `rows` rows from a: each byte is saved to `saved`,
+// then becomes (byte AND and-mask) OR or-mask.
+template <int Width>
+void CoverRows(ScreenAddress a, int rows, const uint8_t (&andMask)[kArrowRows][Width],
+               const uint8_t (&orMask)[kArrowRows][Width], uint8_t* saved) {
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < Width; ++k) {
+            uint16_t off = uint16_t(a.offset + k);
+            uint8_t b = platform::videoRead8(a.video, off);
+            saved[k] = b;
+            platform::videoWrite8(a.video, off, uint8_t((b & andMask[r][k]) | orMask[r][k]));
+        }
+        saved += Width;
+        StepRowDown(a);
+    }
+}
+
 // rows 1 to 15 at device (X, Y), with X + 7 <= 639 and Y + rows <= 399.
 void DrawArrow(int rows, int16_t X, int16_t Y) {
     ArrowSaveUnder& save = state.arrowSaveUnder;
     ScreenAddress a = PixelAddress(uint16_t(X), uint16_t(Y));
     save.offset = a.offset;
-    save.segment = a.segment;
+    save.segment = BankSegmentTable[a.bank];
     save.bank = a.bank;
     save.rows = uint8_t(rows);
     int s = X & 3;
-    uint8_t* saved = save.bytes;
     if (s == 0) {
         save.bytesPerRow = 2;
-        for (int r = 0; r < rows; ++r) {
-            uint16_t pair = platform::videoRead16(a.segment, a.offset);
-            saved[0] = uint8_t(pair);
-            saved[1] = uint8_t(pair >> 8);
-            // The pair lies low byte first: screen byte 0 is the low half.
-            uint16_t andMask = uint16_t(ArrowAndMask[r][0] | ArrowAndMask[r][1] << 8);
-            uint16_t orMask = uint16_t(ArrowOrMask[r][0] | ArrowOrMask[r][1] << 8);
-            platform::videoWrite16(a.segment, a.offset, uint16_t((pair & andMask) | orMask));
-            saved += 2;
-            StepRowDown(a);
-        }
+        CoverRows(a, rows, ArrowAndMask, ArrowOrMask, save.bytes);
         return;
     }
     // The masks shifted right by s pixels, the vacated AND bits set to keep
@@ -68,25 +74,16 @@ void DrawArrow(int rows, int16_t X, int16_t Y) {
         shiftedOr[r][1] = uint8_t(o16 >> t);
         shiftedOr[r][2] = uint8_t(ArrowOrMask[r][1] << (8 - t));
     }
-    for (int r = 0; r < rows; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            uint16_t off = uint16_t(a.offset + k);
-            uint8_t b = platform::videoRead8(a.segment, off);
-            saved[k] = b;
-            platform::videoWrite8(a.segment, off, uint8_t((b & shiftedAnd[r][k]) | shiftedOr[r][k]));
-        }
-        saved += 3;
-        StepRowDown(a);
-    }
+    CoverRows(a, rows, shiftedAnd, shiftedOr, save.bytes);
 }
 
 void RestoreArrow() {
     const ArrowSaveUnder& save = state.arrowSaveUnder;
-    ScreenAddress a{save.segment, save.offset, uint8_t(save.bank & 3)};
+    ScreenAddress a{platform::videoBank(save.segment), save.offset, uint8_t(save.bank & 3)};
     const uint8_t* saved = save.bytes;
     for (int r = 0; r < save.rows; ++r) {
         for (int k = 0; k < save.bytesPerRow; ++k)
-            platform::videoWrite8(a.segment, uint16_t(a.offset + k), saved[k]);
+            platform::videoWrite8(a.video, uint16_t(a.offset + k), saved[k]);
         saved += save.bytesPerRow;
         StepRowDown(a);
     }

@@ -55,7 +55,11 @@ void ProgramCrtc(const uint8_t* values, int count) {
 }
 
 void FillWindow(uint16_t segment, uint16_t words, uint16_t value) {
-    for (uint16_t i = 0; i < words; ++i) platform::videoWrite16(segment, uint16_t(i * 2), value);
+    platform::VideoBank window = platform::videoBank(segment);
+    for (uint16_t i = 0; i < words; ++i) {
+        platform::videoWrite8(window, uint16_t(i * 2), uint8_t(value));
+        platform::videoWrite8(window, uint16_t(i * 2 + 1), uint8_t(value >> 8));
+    }
 }
 
 uint8_t AllocateScratch(FarPtr scratchSegmentOut, FarPtr status) {

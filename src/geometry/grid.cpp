@@ -20,19 +20,6 @@ bool CutDots(int32_t start, int32_t step, int32_t count, int32_t limit, int32_t&
     return first <= last;
 }
 
-template <class Op>
-void GridRows(int16_t x0, int16_t xStep, int16_t columns, int16_t y0, int16_t yStep, int16_t rows,
-              uint8_t pattern) {
-    int16_t y = y0;
-    for (int16_t j = 0; j < rows; ++j, y = int16_t(y + yStep)) {
-        uint16_t segment = BankSegmentTable[y & 3];
-        uint16_t row = RowOffsetTable[y];
-        int16_t x = x0;
-        for (int16_t i = 0; i < columns; ++i, x = int16_t(x + xStep))
-            Op::put(segment, uint16_t(row + (uint16_t(x) >> 2)), uint8_t(PixelMaskTable[x & 3] & pattern));
-    }
-}
-
 }  // namespace
 
 void DrawGridOffset(uint16_t spacing, uint16_t offsetX, uint16_t offsetY) {
@@ -58,12 +45,8 @@ void DrawGridOffset(uint16_t spacing, uint16_t offsetX, uint16_t offsetY) {
     int32_t i1, i2, j1, j2;
     if (!CutDots(x0, step, nx, kScreenWidth - 1, i1, i2)) return;
     if (!CutDots(y0, step, ny, kScreenHeight - 1, j1, j2)) return;
-    uint8_t pattern = color.colorPattern;
-    int16_t firstX = int16_t(x0 + i1 * step), firstY = int16_t(y0 + j1 * step);
-    int16_t columns = int16_t(i2 - i1 + 1), rows = int16_t(j2 - j1 + 1);
-    WithCombine([&]<class Op>() {
-        GridRows<Op>(firstX, int16_t(step), columns, firstY, int16_t(step), rows, pattern);
-    });
+    PlotDotGrid(int16_t(x0 + i1 * step), int16_t(y0 + j1 * step), int16_t(step), int16_t(i2 - i1 + 1),
+                int16_t(j2 - j1 + 1));
 }
 
 void DrawGrid(uint16_t spacing) { DrawGridOffset(spacing, 0, 0); }

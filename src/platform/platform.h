@@ -37,6 +37,11 @@ struct VideoState {
     uint8_t page;
 };
 
+namespace platform {
+// How a byte goes into video memory: stored, or combined with the byte there.
+enum class VideoOp : uint8_t { Store, Or, Xor, And };
+}  // namespace platform
+
 }  // namespace ncr
 
 #if defined(NCR640_REALMODE)

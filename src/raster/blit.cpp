@@ -6,21 +6,20 @@
 #include "raster/blit.h"
 
 #include "raster/frame_buffer.h"
-#include "text/glyph_font.h"
 
 namespace ncr {
 namespace {
 
-template <class Combine, bool Checked>
-inline void PutByte(uint16_t segment, uint16_t rowOffset, int16_t column, uint8_t bits) {
+template <VideoOp Op, bool Checked>
+inline void PutByte(VideoBank bank, uint16_t rowOffset, int16_t column, uint8_t bits) {
     if (Checked && uint16_t(column) >= kRowBytes) return;
-    if (bits) Combine::put(segment, uint16_t(rowOffset + uint16_t(column)), bits);
+    if (bits) videoPut8<Op>(bank, uint16_t(rowOffset + uint16_t(column)), bits);
 }
 
 // One source row from `src` (advanced past it) onto the row at
-// segment:rowOffset, starting at byte `column`, shifted right by s pixels.
-template <class Combine, bool Checked, bool Shifted>
-void MonoRow(FarPtr& src, uint8_t widthBytes, uint8_t s, uint16_t segment, uint16_t rowOffset,
+// rowOffset in `bank`, starting at byte `column`, shifted right by s pixels.
+template <VideoOp Op, bool Checked, bool Shifted>
+void MonoRow(FarPtr& src, uint8_t widthBytes, uint8_t s, VideoBank bank, uint16_t rowOffset,
              int16_t column) {
     const uint8_t pattern = color.colorPattern;
     uint8_t carry = 0;
@@ -32,34 +31,34 @@ void MonoRow(FarPtr& src, uint8_t widthBytes, uint8_t s, uint16_t segment, uint1
             v = uint8_t(uint16_t((uint16_t(carry) << 8) | b) >> s);
             carry = b;
         }
-        PutByte<Combine, Checked>(segment, rowOffset, column,
+        PutByte<Op, Checked>(bank, rowOffset, column,
                                   uint8_t(NibbleExpandTable[v >> 4] & pattern));
-        PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 1),
+        PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 1),
                                   uint8_t(NibbleExpandTable[v & 15] & pattern));
         column = int16_t(column + 2);
     }
     if (Shifted) {
         uint8_t v = uint8_t((uint16_t(carry) << 8) >> s);
-        PutByte<Combine, Checked>(segment, rowOffset, column,
+        PutByte<Op, Checked>(bank, rowOffset, column,
                                   uint8_t(NibbleExpandTable[v >> 4] & pattern));
     }
 }
 
-template <class Combine, bool Shifted>
+template <VideoOp Op, bool Shifted>
 void MonoFast(FarPtr src, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y) {
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y));
     uint16_t rowStart = uint16_t(a.offset - (uint16_t(x) >> 2));
     int16_t column = int16_t(uint16_t(x) >> 2);
     uint8_t s = uint8_t(x & 3);
     for (uint16_t r = 0; r < height; ++r) {
-        MonoRow<Combine, false, Shifted>(src, widthBytes, s, a.segment, rowStart, column);
+        MonoRow<Op, false, Shifted>(src, widthBytes, s, a.video, rowStart, column);
         a.offset = rowStart;
         StepRowDown(a);
         rowStart = a.offset;
     }
 }
 
-template <class Combine, bool Shifted>
+template <VideoOp Op, bool Shifted>
 void MonoChecked(FarPtr src, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y) {
     int16_t column = int16_t(x >> 2);  // arithmetic: byte -1 holds pixels -4 to -1
     uint8_t s = uint8_t(x & 3);
@@ -70,53 +69,52 @@ void MonoChecked(FarPtr src, uint16_t height, uint8_t widthBytes, int16_t x, int
             src.offset = uint16_t(src.offset + widthBytes);
             continue;
         }
-        MonoRow<Combine, true, Shifted>(src, widthBytes, s, BankSegmentTable[row & 3],
-                                        RowOffsetTable[int(row)], column);
+        MonoRow<Op, true, Shifted>(src, widthBytes, s, RowBank(row), RowOffsetTable[int(row)], column);
     }
 }
 
 // The three bytes a glyph row or bar covers at pixel shift s (two when s = 0).
-template <class Combine, bool Checked>
+template <VideoOp Op, bool Checked>
 void GlyphRow(int16_t row, int16_t column, uint8_t s, uint8_t b0, uint8_t b1) {
     if (Checked && uint16_t(row) >= uint16_t(kScreenHeight)) return;
     const uint8_t pattern = color.colorPattern;
-    uint16_t segment = BankSegmentTable[row & 3];
+    VideoBank bank = RowBank(row);
     uint16_t rowOffset = RowOffsetTable[row];
     if (s == 0) {
-        PutByte<Combine, Checked>(segment, rowOffset, column, uint8_t(b0 & pattern));
-        PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 1), uint8_t(b1 & pattern));
+        PutByte<Op, Checked>(bank, rowOffset, column, uint8_t(b0 & pattern));
+        PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 1), uint8_t(b1 & pattern));
         return;
     }
     uint8_t t = uint8_t(2 * s);
-    PutByte<Combine, Checked>(segment, rowOffset, column, uint8_t((b0 >> t) & pattern));
-    PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 1),
+    PutByte<Op, Checked>(bank, rowOffset, column, uint8_t((b0 >> t) & pattern));
+    PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 1),
                               uint8_t(uint8_t(((uint16_t(b0) << 8) | b1) >> t) & pattern));
-    PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 2),
+    PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 2),
                               uint8_t(uint8_t(b1 << (8 - t)) & pattern));
 }
 
-template <class Combine, bool Checked>
+template <VideoOp Op, bool Checked>
 void GlyphBlit(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t column = int16_t(x >> 2);
     uint8_t s = uint8_t(x & 3);
     for (int16_t r = 0; r < 8; ++r)
-        GlyphRow<Combine, Checked>(int16_t(y - r), column, s, glyph[2 * r], glyph[2 * r + 1]);
+        GlyphRow<Op, Checked>(int16_t(y - r), column, s, glyph[2 * r], glyph[2 * r + 1]);
     if (!bar) return;
     // The aligned walk ends one row higher than the shifted one, so its bar
     // lies one row further up.
     int16_t barRow = int16_t(s == 0 ? y - 10 : y - 9);
     if (uint16_t(barRow) >= uint16_t(kScreenHeight)) return;  // a bar off the screen is left out
-    uint16_t segment = BankSegmentTable[barRow & 3];
+    VideoBank bank = RowBank(barRow);
     uint16_t rowOffset = RowOffsetTable[barRow];
     const uint8_t pattern = color.colorPattern;
     if (s == 0) {
-        PutByte<Combine, Checked>(segment, rowOffset, column, pattern);
-        PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 1), pattern);
+        PutByte<Op, Checked>(bank, rowOffset, column, pattern);
+        PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 1), pattern);
         return;
     }
-    PutByte<Combine, Checked>(segment, rowOffset, column, uint8_t(LeftEdgeMaskTable[s] & pattern));
-    PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 1), pattern);
-    PutByte<Combine, Checked>(segment, rowOffset, int16_t(column + 2),
+    PutByte<Op, Checked>(bank, rowOffset, column, uint8_t(LeftEdgeMaskTable[s] & pattern));
+    PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 1), pattern);
+    PutByte<Op, Checked>(bank, rowOffset, int16_t(column + 2),
                               uint8_t(RightEdgeMaskTable[s - 1] & pattern));
 }
 
@@ -128,27 +126,23 @@ void BlitMonoBitmap(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t 
     int32_t lastColumnByte = int32_t(x >> 2) + 2 * int32_t(widthBytes) - (shifted ? 0 : 1);
     bool inside = x >= 0 && y >= 0 && int32_t(y) + int32_t(height) <= kScreenHeight &&
                   lastColumnByte < int32_t(kRowBytes);
-    WithCombine([&]<class C>() {
+    WithCombine([&]<VideoOp Op>() {
         if (inside) {
-            if (shifted) MonoFast<C, true>(source, height, widthBytes, x, y);
-            else MonoFast<C, false>(source, height, widthBytes, x, y);
+            if (shifted) MonoFast<Op, true>(source, height, widthBytes, x, y);
+            else MonoFast<Op, false>(source, height, widthBytes, x, y);
         } else {
-            if (shifted) MonoChecked<C, true>(source, height, widthBytes, x, y);
-            else MonoChecked<C, false>(source, height, widthBytes, x, y);
+            if (shifted) MonoChecked<Op, true>(source, height, widthBytes, x, y);
+            else MonoChecked<Op, false>(source, height, widthBytes, x, y);
         }
     });
 }
 
-void BlitGlyph(uint16_t code, int16_t x, int16_t y) {
-    uint8_t c = uint8_t(code & 0x7F);
-    if (c < kFirstGlyph) return;
-    bool bar = (code & 0x80) != 0;
-    const uint8_t* glyph = &GlyphFont.bytes[(c - kFirstGlyph) * kGlyphBytes];
+void BlitGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t lastByte = int16_t((x >> 2) + ((x & 3) ? 2 : 1));
     bool inside = x >= 0 && lastByte < int16_t(kRowBytes) && y >= 7 && y < kScreenHeight;
-    WithCombine([&]<class C>() {
-        if (inside) GlyphBlit<C, false>(glyph, bar, x, y);
-        else GlyphBlit<C, true>(glyph, bar, x, y);
+    WithCombine([&]<VideoOp Op>() {
+        if (inside) GlyphBlit<Op, false>(glyph, bar, x, y);
+        else GlyphBlit<Op, true>(glyph, bar, x, y);
     });
 }
 

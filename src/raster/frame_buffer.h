@@ -71,9 +71,16 @@ static_assert(PixelMaskTable[0] == 0xC0 && PixelMaskTable[3] == 0x03);
 static_assert(LeftEdgeMaskTable[1] == 0x3F && RightEdgeMaskTable[1] == 0xF0);
 static_assert(NibbleExpandTable[0x9] == 0xC3 && NibbleExpandTable[0xF] == 0xFF);
 
-// The byte of one pixel and the bank its row lies in.
+// The binding's video memory access, as the raster routines use it.
+using platform::VideoBank;
+using platform::VideoOp;
+using platform::videoPut8;
+using platform::videoRun8;
+
+// The byte of one pixel: its bank's handle, its offset in the bank, and
+// which of the four banks holds its row.
 struct ScreenAddress {
-    uint16_t segment;
+    VideoBank video;
     uint16_t offset;
     uint8_t bank;
 };
@@ -82,53 +89,33 @@ inline bool OnScreen(int16_t x, int16_t y) {
     return uint16_t(x) < uint16_t(kScreenWidth) && uint16_t(y) < uint16_t(kScreenHeight);
 }
 
+// The handle of the bank that holds row y.
+inline VideoBank RowBank(int y) { return platform::videoBank(BankSegmentTable[y & 3]); }
+
 inline ScreenAddress PixelAddress(uint16_t x, uint16_t y) {
-    uint8_t bank = uint8_t(y & 3);
-    return ScreenAddress{BankSegmentTable[bank], uint16_t(RowOffsetTable[y] + (x >> 2)), bank};
+    return ScreenAddress{RowBank(y), uint16_t(RowOffsetTable[y] + (x >> 2)), uint8_t(y & 3)};
 }
 
 inline void StepRowDown(ScreenAddress& a) {
     a.bank = uint8_t((a.bank + 1) & 3);
     if (a.bank == 0) a.offset = uint16_t(a.offset + kRowBytes);
-    a.segment = BankSegmentTable[a.bank];
+    a.video = RowBank(a.bank);
 }
 
-inline void StepRowUp(ScreenAddress& a) {
-    if (a.bank == 0) a.offset = uint16_t(a.offset - kRowBytes);
-    a.bank = uint8_t((a.bank + 3) & 3);
-    a.segment = BankSegmentTable[a.bank];
-}
-
-// How a masked colour goes into a screen byte; routines are instantiated per
-// operation so the choice is made once per call, never per pixel.
-struct CombineOr {
-    static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
-        platform::videoOr8(segment, offset, bits);
-    }
-    static void put(platform::VideoBank bank, uint16_t offset, uint8_t bits) {
-        platform::videoOr8(bank, offset, bits);
-    }
-    static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
-        platform::videoOrRun8(segment, offset, bits, count);
-    }
-};
-struct CombineXor {
-    static void put(uint16_t segment, uint16_t offset, uint8_t bits) {
-        platform::videoXor8(segment, offset, bits);
-    }
-    static void put(platform::VideoBank bank, uint16_t offset, uint8_t bits) {
-        platform::videoXor8(bank, offset, bits);
-    }
-    static void run(uint16_t segment, uint16_t offset, uint8_t bits, uint16_t count) {
-        platform::videoXorRun8(segment, offset, bits, count);
-    }
+// The four banks' handles, obtained once for loops that reach them many times.
+struct VideoBanks {
+    VideoBank bank[4];
+    VideoBanks() : bank{RowBank(0), RowBank(1), RowBank(2), RowBank(3)} {}
+    VideoBank operator[](int i) const { return bank[i]; }
 };
 
-// Calls f.template operator()<Combine>() with the current CombineOp.
+// Calls f.template operator()<Op>() with the VideoOp of the current
+// CombineOp: routines are instantiated per operation, so the choice is made
+// once per call, never per pixel.
 template <class F>
 inline void WithCombine(F&& f) {
-    if (color.combineOp == CombineOp::Xor) f.template operator()<CombineXor>();
-    else f.template operator()<CombineOr>();
+    if (color.combineOp == CombineOp::Xor) f.template operator()<VideoOp::Xor>();
+    else f.template operator()<VideoOp::Or>();
 }
 
 }  // namespace ncr

@@ -10,65 +10,57 @@
 namespace ncr {
 namespace {
 
-// Combines bits into the byte that holds pixel (x, y).
-template <class Op>
-inline void PutByte(int16_t x, int16_t y, uint8_t bits) {
-    Op::put(BankSegmentTable[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), bits);
+// Combines bits into the byte that holds pixel (x, y), in the bank of row y.
+template <VideoOp Op>
+inline void PutByte(VideoBank bank, int16_t x, int16_t y, uint8_t bits) {
+    videoPut8<Op>(bank, uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), bits);
 }
 
-template <class Op, bool Checked>
-inline void PutPixel(int16_t x, int16_t y, uint8_t pattern) {
+template <VideoOp Op, bool Checked>
+inline void PutPixel(VideoBank bank, int16_t x, int16_t y, uint8_t pattern) {
     if (Checked && !OnScreen(x, y)) return;
-    PutByte<Op>(x, y, uint8_t(PixelMaskTable[x & 3] & pattern));
+    PutByte<Op>(bank, x, y, uint8_t(PixelMaskTable[x & 3] & pattern));
 }
-
-// The four banks' handles, for loops that reach them many times.
-struct Banks {
-    platform::VideoBank bank[4];
-    Banks()
-        : bank{platform::videoBank(BankSegmentTable[0]), platform::videoBank(BankSegmentTable[1]),
-               platform::videoBank(BankSegmentTable[2]), platform::videoBank(BankSegmentTable[3])} {}
-    platform::VideoBank operator[](int i) const { return bank[i]; }
-};
 
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
-template <class Op>
+template <VideoOp Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y));
     int p = x1 & 3;
     int n = x2 - x1;
     if (p != 0) {
         if (p + n <= 3) {
-            Op::put(a.segment, a.offset, uint8_t(LeftEdgeMaskTable[p] & RightEdgeMaskTable[p + n] & pattern));
+            uint8_t mask = uint8_t(LeftEdgeMaskTable[p] & RightEdgeMaskTable[p + n]);
+            videoPut8<Op>(a.video, a.offset, uint8_t(mask & pattern));
             return;
         }
-        Op::put(a.segment, a.offset, uint8_t(LeftEdgeMaskTable[p] & pattern));
+        videoPut8<Op>(a.video, a.offset, uint8_t(LeftEdgeMaskTable[p] & pattern));
         a.offset = uint16_t(a.offset + 1);
         n = x2 - (x1 - p + 4);
     }
-    Op::run(a.segment, a.offset, pattern, uint16_t(n >> 2));
+    videoRun8<Op>(a.video, a.offset, pattern, uint16_t(n >> 2));
     a.offset = uint16_t(a.offset + (n >> 2));
-    Op::put(a.segment, a.offset, uint8_t(RightEdgeMaskTable[n & 3] & pattern));
+    videoPut8<Op>(a.video, a.offset, uint8_t(RightEdgeMaskTable[n & 3] & pattern));
 }
 
-template <class Op>
+template <VideoOp Op>
 void Column(int16_t x, int16_t y1, int16_t y2, uint8_t pattern) {
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
     uint8_t bits = uint8_t(PixelMaskTable[x & 3] & pattern);
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
-        Op::put(a.segment, a.offset, bits);
+        videoPut8<Op>(a.video, a.offset, bits);
         StepRowDown(a);
     }
 }
 
 // 45 degrees, drawn from the upper end (y1 < y2); the address steps by rows and bytes.
-template <class Op>
+template <VideoOp Op>
 void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
     int step = x2 > x1 ? 1 : -1;
     int p = x1 & 3;
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
-        Op::put(a.segment, a.offset, uint8_t(PixelMaskTable[p] & pattern));
+        videoPut8<Op>(a.video, a.offset, uint8_t(PixelMaskTable[p] & pattern));
         StepRowDown(a);
         p += step;
         if (p == 4) {
@@ -82,10 +74,12 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen; the solid lines on the screen take the faster loops below,
-// which draw the same pixels. `dash` is null for solid lines; otherwise the
-// pattern byte of every position is taken from it in turn.
-template <class Op, bool Checked, bool Dashed>
+// the screen. Where the binding carries the tuned loops (kTunedLineLoops),
+// solid lines on the screen take the faster loops below, which draw the
+// same pixels; otherwise they come here too. `dash` is null for solid
+// lines; otherwise the pattern byte of every position is taken from it in
+// turn.
+template <VideoOp Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
         Swap(x1, x2);
@@ -98,7 +92,7 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     int16_t x = x1, y = y1;
     if (Checked) {
         for (unsigned i = 0;; ++i) {
-            PutPixel<Op, true>(x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
+            PutPixel<Op, true>(RowBank(y), x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
             if (x == x2) break;
             x = int16_t(x + 1);
             if (d > 0) {
@@ -118,26 +112,26 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
         bits = uint8_t(bits | (PixelMaskTable[x & 3] & (Dashed ? dash[i & 3] : 0xFF)));
         if (x == x2) break;
         if (d > 0) {
-            PutByte<Op>(x, y, uint8_t(bits & pattern));
+            PutByte<Op>(RowBank(y), x, y, uint8_t(bits & pattern));
             bits = 0;
             y = int16_t(y + ystep);
             d += incD;
         } else {
             if ((x & 3) == 3) {
-                PutByte<Op>(x, y, uint8_t(bits & pattern));
+                PutByte<Op>(RowBank(y), x, y, uint8_t(bits & pattern));
                 bits = 0;
             }
             d += incS;
         }
         x = int16_t(x + 1);
     }
-    PutByte<Op>(x, y, uint8_t(bits & pattern));
+    PutByte<Op>(RowBank(y), x, y, uint8_t(bits & pattern));
 }
 
 // A solid x-major line on the screen, byte by byte: the four pixel positions
 // of a byte are written out, so each pixel's mask is a constant and the
 // gathered pixels of a byte are combined when the row steps or the byte ends.
-template <class Op>
+template <VideoOp Op>
 void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     ExchangeIf(x1 > x2, x1, y1, x2, y2);
     int32_t dx = int32_t(x2) - x1, dy = Abs32(int32_t(y2) - y1);
@@ -148,9 +142,9 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
     uint16_t column = uint16_t(uint16_t(x1) >> 2);
     const uint16_t lastColumn = uint16_t(uint16_t(x2) >> 2);
     uint8_t bits = 0;
-    const Banks banks;
+    const VideoBanks banks;
     auto combine = [&] {
-        Op::put(banks[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
+        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
         bits = 0;
     };
     auto pixel = [&](uint8_t mask) {
@@ -187,19 +181,20 @@ void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
 
 // Pixels xs..xe of row y (on the screen): masked edge bytes, whole bytes
 // between, one at a time since a run is short.
-template <class Op>
-inline void RowRun(const Banks& banks, int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
-    platform::VideoBank segment = banks[y & 3];
+template <VideoOp Op>
+inline void RowRun(const VideoBanks& banks, int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
+    VideoBank bank = banks[y & 3];
     uint16_t offset = uint16_t(RowOffsetTable[y] + (uint16_t(xs) >> 2));
     uint16_t last = uint16_t(RowOffsetTable[y] + (uint16_t(xe) >> 2));
     uint8_t left = LeftEdgeMaskTable[xs & 3], right = RightEdgeMaskTable[xe & 3];
     if (offset == last) {
-        Op::put(segment, offset, uint8_t(left & right & pattern));
+        videoPut8<Op>(bank, offset, uint8_t(left & right & pattern));
         return;
     }
-    Op::put(segment, offset, uint8_t(left & pattern));
-    for (offset = uint16_t(offset + 1); offset != last; offset = uint16_t(offset + 1)) Op::put(segment, offset, pattern);
-    Op::put(segment, last, uint8_t(right & pattern));
+    videoPut8<Op>(bank, offset, uint8_t(left & pattern));
+    for (offset = uint16_t(offset + 1); offset != last; offset = uint16_t(offset + 1))
+        videoPut8<Op>(bank, offset, pattern);
+    videoPut8<Op>(bank, last, uint8_t(right & pattern));
 }
 
 // A shallow solid x-major line on the screen, one row at a time: its rows
@@ -208,7 +203,7 @@ inline void RowRun(const Banks& banks, int16_t xs, int16_t xe, int16_t y, uint8_
 // pixels long; t, the decision value at a run's last pixel (always in
 // 1..a), tells which. A run ends at the first pixel whose decision is above
 // 0, so the rows hold the pixels the one-step loop draws.
-template <class Op>
+template <VideoOp Op>
 void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     ExchangeIf(x1 > x2, x1, y1, x2, y2);
     const int16_t ystep = y1 <= y2 ? 1 : -1;
@@ -220,7 +215,7 @@ void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
         r = uint16_t(r - a);
     }
     uint16_t t = uint16_t(a - r1);
-    const Banks banks;
+    const VideoBanks banks;
     int16_t x = x1, y = y1;
     int16_t last = int16_t(x1 + q1);  // the first run is q1 + 1 pixels long
     for (;;) {
@@ -272,9 +267,9 @@ constexpr ShortSteps MakeShortSteps() {
 constexpr ShortSteps ShortStepTable = MakeShortSteps();
 constexpr int32_t kShortMajor = 15;
 
-template <class Op, bool XMajorLine>
+template <VideoOp Op, bool XMajorLine>
 void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    const Banks banks;
+    const VideoBanks banks;
     uint8_t masks[4];
     for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
     ExchangeIf(XMajorLine ? x1 > x2 : y1 > y2, x1, y1, x2, y2);
@@ -284,7 +279,7 @@ void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) 
     int16_t minorStep = XMajorLine ? (y1 <= y2 ? 1 : -1) : (x1 <= x2 ? 1 : -1);
     int16_t x = x1, y = y1;
     for (int16_t i = 0; i <= major; ++i) {
-        Op::put(banks[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), masks[x & 3]);
+        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), masks[x & 3]);
         int16_t across = int16_t(minorStep & -int16_t((steps >> i) & 1));
         if (XMajorLine) {
             x = int16_t(x + 1);
@@ -297,7 +292,7 @@ void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) 
 }
 
 // Every pixel of a y-major line lies on a row of its own, so each is combined at once.
-template <class Op, bool Checked, bool Dashed>
+template <VideoOp Op, bool Checked, bool Dashed>
 void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (y1 > y2) {
         Swap(x1, x2);
@@ -309,7 +304,7 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     int16_t xstep = x1 <= x2 ? 1 : -1;
     int16_t x = x1, y = y1;
     for (unsigned i = 0;; ++i) {
-        PutPixel<Op, Checked>(x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
+        PutPixel<Op, Checked>(RowBank(y), x, y, Dashed ? uint8_t(dash[i & 3] & pattern) : pattern);
         if (y == y2) break;
         y = int16_t(y + 1);
         if (d > 0) {
@@ -323,8 +318,8 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
 
 // A solid y-major line on the screen, four rows at a time: the rows of a
 // group of four lie in the four banks at one row offset, so within a group
-// each bank's segment is a constant and the offset is looked up once.
-template <class Op>
+// each bank's handle is a constant and the offset is looked up once.
+template <VideoOp Op>
 void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     ExchangeIf(y1 > y2, x1, y1, x2, y2);
     int32_t dy = int32_t(y2) - y1, dx = Abs32(int32_t(x2) - x1);
@@ -334,9 +329,9 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     int16_t x = x1, y = y1;
     uint8_t masks[4];
     for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
-    const Banks banks;
-    auto pixel = [&](platform::VideoBank bank, uint16_t rowOffset) {
-        Op::put(bank, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
+    const VideoBanks banks;
+    auto pixel = [&](VideoBank bank, uint16_t rowOffset) {
+        videoPut8<Op>(bank, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
         if (d > 0) {
             x = int16_t(x + xstep);
             d += incD;
@@ -360,16 +355,16 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     for (; y <= y2; y = int16_t(y + 1)) pixel(banks[y & 3], RowOffsetTable[y]);
 }
 
-template <class Op, bool Dashed>
+template <VideoOp Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed) {
-        if (xMajor) XMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
-        else YMajor<Op, false, true>(x1, y1, x2, y2, pattern, dash);
+    } else if constexpr (Dashed || !platform::kTunedLineLoops) {
+        if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
+        else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
         int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
         if (Max32(dx, dy) <= kShortMajor) {
@@ -392,7 +387,20 @@ constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 void PlotPixel(int16_t x, int16_t y) {
     if (!OnScreen(x, y)) return;
     uint8_t pattern = color.colorPattern;
-    WithCombine([&]<class Op>() { PutPixel<Op, false>(x, y, pattern); });
+    WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
+}
+
+void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
+    uint8_t pattern = color.colorPattern;
+    WithCombine([&]<VideoOp Op>() {
+        int16_t y = y0;
+        for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
+            VideoBank bank = RowBank(y);
+            int16_t x = x0;
+            for (int16_t i = 0; i < columns; ++i, x = int16_t(x + step))
+                PutPixel<Op, false>(bank, x, y, pattern);
+        }
+    });
 }
 
 void PlotPenOffset(int16_t dx, int16_t dy) {
@@ -412,7 +420,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (uint16_t(y1) >= uint16_t(kScreenHeight) || x2 < 0 || x1 >= kScreenWidth) return;
         if (x1 < 0) x1 = 0;
         if (x2 >= kScreenWidth) x2 = kScreenWidth - 1;
-        WithCombine([&]<class Op>() { Span<Op>(x1, x2, y1, pattern); });
+        WithCombine([&]<VideoOp Op>() { Span<Op>(x1, x2, y1, pattern); });
         return;
     }
     if (x1 == x2) {
@@ -420,7 +428,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
         if (y1 < 0) y1 = 0;
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
-        WithCombine([&]<class Op>() { Column<Op>(x1, y1, y2, pattern); });
+        WithCombine([&]<VideoOp Op>() { Column<Op>(x1, y1, y2, pattern); });
         return;
     }
     int32_t dx = Abs32(int32_t(x2) - x1);
@@ -430,18 +438,18 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             Swap(x1, x2);
             Swap(y1, y2);
         }
-        WithCombine([&]<class Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
+        WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
-    WithCombine([&]<class Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
+    WithCombine([&]<VideoOp Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    WithCombine([&]<class Op>() { Bresenham<Op, true>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });
+    WithCombine([&]<VideoOp Op>() { Bresenham<Op, true>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });
 }
 
 }  // namespace ncr

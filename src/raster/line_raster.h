@@ -7,6 +7,9 @@
 namespace ncr {
 
 void PlotPixel(int16_t x, int16_t y);
+// Dots at (x0 + i * step, y0 + j * step) for i < columns and j < rows, every
+// one of them on the screen.
+void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows);
 // Plots pen + (dx, dy) if it lies in the clip window, mapped to the device.
 void PlotPenOffset(int16_t dx, int16_t dy);
 // Every pixel from (x1, y1) to (x2, y2), both ends included, each once.

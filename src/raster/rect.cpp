@@ -13,21 +13,25 @@ namespace {
 
 // Each routine is a policy: what an edge byte under mask m and a whole byte get.
 struct ClearBytes {
-    static void edge(uint16_t seg, uint16_t off, uint8_t m) { platform::videoAnd8(seg, off, uint8_t(~m)); }
+    static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::And>(bank, off, uint8_t(~m)); }
     // Whole bytes are stored without being read.
-    static void whole(uint16_t seg, uint16_t off, uint16_t count) { platform::videoFill8(seg, off, 0, count); }
+    static void whole(VideoBank bank, uint16_t off, uint16_t count) {
+        videoRun8<VideoOp::Store>(bank, off, 0, count);
+    }
 };
 
 struct InvertBytes {
-    static void edge(uint16_t seg, uint16_t off, uint8_t m) { platform::videoXor8(seg, off, m); }
-    static void whole(uint16_t seg, uint16_t off, uint16_t count) { platform::videoXorRun8(seg, off, 0xFF, count); }
+    static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::Xor>(bank, off, m); }
+    static void whole(VideoBank bank, uint16_t off, uint16_t count) {
+        videoRun8<VideoOp::Xor>(bank, off, 0xFF, count);
+    }
 };
 
-template <class Op>
+template <VideoOp Op>
 struct FillBytes {
     uint8_t pattern;
-    void edge(uint16_t seg, uint16_t off, uint8_t m) const { Op::put(seg, off, uint8_t(m & pattern)); }
-    void whole(uint16_t seg, uint16_t off, uint16_t count) const { Op::run(seg, off, pattern, count); }
+    void edge(VideoBank bank, uint16_t off, uint8_t m) const { videoPut8<Op>(bank, off, uint8_t(m & pattern)); }
+    void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, pattern, count); }
 };
 
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
@@ -40,7 +44,7 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             int first = y1 + ((b - y1) & 3);
             int last = y2 - ((y2 - b) & 3);
             if (first > last) continue;
-            bytes.whole(BankSegmentTable[b], RowOffsetTable[first],
+            bytes.whole(RowBank(b), RowOffsetTable[first],
                         uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
         }
         return;
@@ -57,12 +61,12 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
         uint16_t off = a.offset;
         if (p != 0) {
-            bytes.edge(a.segment, off, first);
+            bytes.edge(a.video, off, first);
             off = uint16_t(off + 1);
         }
         if (!single) {
-            bytes.whole(a.segment, off, wholeBytes);
-            bytes.edge(a.segment, uint16_t(off + wholeBytes), last);
+            bytes.whole(a.video, off, wholeBytes);
+            bytes.edge(a.video, uint16_t(off + wholeBytes), last);
         }
         StepRowDown(a);
     }
@@ -74,7 +78,7 @@ void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
     uint8_t m = PixelMaskTable[x & 3];
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
-        bytes.edge(a.segment, a.offset, m);
+        bytes.edge(a.video, a.offset, m);
         StepRowDown(a);
     }
 }
@@ -134,7 +138,7 @@ void FillDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         return;
     }
     uint8_t pattern = color.colorPattern;
-    WithCombine([&]<class Op>() { Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2); });
+    WithCombine([&]<VideoOp Op>() { Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2); });
 }
 
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { RectEntry(kClear, x1, y1, x2, y2); }

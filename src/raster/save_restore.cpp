@@ -46,14 +46,14 @@ void SaveRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
     ScreenAddress a = PixelAddress(x1, y1);
     SavedRect& saved = state.savedRect;
     saved.offset = a.offset;
-    saved.segment = a.segment;
+    saved.segment = BankSegmentTable[a.bank];
     saved.bank = a.bank;
     saved.bytesPerRow = bytesPerRow;
     saved.rows = rows;
     FarPtr dest = deviceInfo.scratchBuffer;
     for (uint16_t r = 0; r < rows; ++r) {
         for (uint16_t k = 0; k < bytesPerRow; ++k) {
-            platform::farWrite8(dest, platform::videoRead8(a.segment, uint16_t(a.offset + k)));
+            platform::farWrite8(dest, platform::videoRead8(a.video, uint16_t(a.offset + k)));
             dest.offset = uint16_t(dest.offset + 1);
         }
         StepRowDown(a);
@@ -66,11 +66,11 @@ void RestoreRect() {
     // Released with the buffer, the saved bytes are gone.
     if (!HaveScratch()) return;
     const SavedRect& saved = state.savedRect;
-    ScreenAddress a{saved.segment, saved.offset, uint8_t(saved.bank & 3)};
+    ScreenAddress a{platform::videoBank(saved.segment), saved.offset, uint8_t(saved.bank & 3)};
     FarPtr src = deviceInfo.scratchBuffer;
     for (uint16_t r = 0; r < saved.rows; ++r) {
         for (uint16_t k = 0; k < saved.bytesPerRow; ++k) {
-            platform::videoWrite8(a.segment, uint16_t(a.offset + k), platform::farRead8(src));
+            platform::videoWrite8(a.video, uint16_t(a.offset + k), platform::farRead8(src));
             src.offset = uint16_t(src.offset + 1);
         }
         StepRowDown(a);
@@ -91,8 +91,8 @@ void ReadRows(uint16_t y, uint16_t count, FarPtr record) {
     for (uint16_t r = 0; r < converted; ++r) {
         uint16_t off = a.offset;
         for (uint16_t k = 0; k < kReadRowBytes; ++k) {
-            uint8_t hi = PixelNibbleTable.entry[platform::videoRead8(a.segment, off)];
-            uint8_t lo = PixelNibbleTable.entry[platform::videoRead8(a.segment, uint16_t(off + 1))];
+            uint8_t hi = PixelNibbleTable.entry[platform::videoRead8(a.video, off)];
+            uint8_t lo = PixelNibbleTable.entry[platform::videoRead8(a.video, uint16_t(off + 1))];
             platform::farWrite8(dest, uint8_t(hi << 4 | lo));
             off = uint16_t(off + 2);
             dest.offset = uint16_t(dest.offset + 1);

@@ -6,6 +6,7 @@
 #include "state/driver_state.h"
 #include "state/mapping.h"
 #include "state/wrap16.h"
+#include "text/glyph_font.h"
 #include "text/text.h"
 
 namespace ncr {
@@ -13,6 +14,14 @@ namespace ncr {
 constinit uint8_t TextBuffer[kTextBufferBytes] = {};
 
 namespace {
+
+// The glyph of (code & 0x7F) at device (x, y); bit 7 adds the bar above the
+// cell. Codes below the font's first draw nothing, not even their bar.
+void DrawGlyph(uint16_t code, int16_t x, int16_t y) {
+    uint8_t c = uint8_t(code & 0x7F);
+    if (c < kFirstGlyph) return;
+    BlitGlyph(&GlyphFont.bytes[(c - kFirstGlyph) * kGlyphBytes], (code & 0x80) != 0, x, y);
+}
 
 template <class Text>
 void DrawGlyphs(Text s) {
@@ -30,7 +39,7 @@ void DrawGlyphs(Text s) {
         int32_t xi = x + 8 * int32_t(i);
         if (xi < state.clipX1) continue;        // left out, later ones keep their place
         if (xi + 8 > state.clipX2) return;      // this one and all after it
-        BlitGlyph(s.at(uint16_t(i + 1)), int16_t(deviceX + 8 * int16_t(i)), deviceY);
+        DrawGlyph(s.at(uint16_t(i + 1)), int16_t(deviceX + 8 * int16_t(i)), deviceY);
     }
 }
 
@@ -54,7 +63,7 @@ int16_t BannerText(const char* text, int16_t x) {
     for (uint16_t i = 0;; ++i) {
         uint8_t c = uint8_t(uint8_t(text[i]) & 0x7F);
         if (c == 0) return x;
-        if (c >= 0x20) BlitGlyph(c, x, 28);
+        DrawGlyph(c, x, 28);
         x = int16_t(x + 8);
     }
 }

@@ -14,83 +14,74 @@ using pc::linear;
 // The attached PC's 1 MB address space (set by Machine::attach).
 extern uint8_t* memory;
 
-// Video memory: bank segment and offset inside its 16 KB bank.
-inline uint8_t videoRead8(uint16_t segment, uint16_t offset) {
-    return memory[linear(segment, offset)];
-}
-inline void videoWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory[linear(segment, offset)] = value;
-}
-inline uint16_t videoRead16(uint16_t segment, uint16_t offset) {
-    return uint16_t(videoRead8(segment, offset) | (videoRead8(segment, uint16_t(offset + 1)) << 8));
-}
-inline void videoWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
-    videoWrite8(segment, offset, uint8_t(value));
-    videoWrite8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
-}
-// Combine a byte into video memory in place.
-inline void videoOr8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory[linear(segment, offset)] |= value;
-}
-inline void videoXor8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory[linear(segment, offset)] ^= value;
-}
-inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory[linear(segment, offset)] &= value;
-}
-
-// One of the four bank segments, reached once for many accesses: here a
-// pointer to the bank's first byte, so that a loop keeps it in a register
-// (a store through the shared `memory` pointer would otherwise make the
-// compiler reload it for every pixel).
+// Video memory. A bank (one of the four bank segments) is reached through a
+// handle obtained once for many accesses: here a pointer to the bank's first
+// byte, so that a loop keeps it in a register (a store through the shared
+// `memory` pointer would otherwise make the compiler reload it for every
+// pixel). Offsets count from the bank segment's start.
 struct VideoBank {
     uint8_t* bytes;
 };
 inline VideoBank videoBank(uint16_t bankSegment) { return VideoBank{memory + linear(bankSegment, 0)}; }
-// Offsets inside the bank's 16 KB.
-inline void videoOr8(VideoBank bank, uint16_t offset, uint8_t value) { bank.bytes[offset] |= value; }
-inline void videoXor8(VideoBank bank, uint16_t offset, uint8_t value) { bank.bytes[offset] ^= value; }
 
-// Runs of whole bytes in one bank (offset + count stays inside the bank):
-// a block store, or a byte combined into each byte of the run. The run's
-// address is worked out once, so the loops are plain memory loops.
-inline void videoFill8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    uint8_t* p = memory + linear(segment, offset);
-    for (uint16_t i = 0; i < count; ++i) p[i] = value;
+inline uint8_t videoRead8(VideoBank bank, uint16_t offset) { return bank.bytes[offset]; }
+
+// A byte stored into video memory or combined with the byte there.
+template <VideoOp Op, class T>
+constexpr T Combined(T old, T value) {
+    if constexpr (Op == VideoOp::Store) return value;
+    else if constexpr (Op == VideoOp::Or) return T(old | value);
+    else if constexpr (Op == VideoOp::Xor) return T(old ^ value);
+    else return T(old & value);
 }
-// 32 bytes a turn where the run allows, then 16, 8, 4 and byte by byte. (A
-// loop of one 16-byte block measured up to 1.7 times slower when the
-// compiler placed it across a 32-byte fetch boundary; two blocks a turn do
-// not depend on where it lands.)
+template <VideoOp Op>
+inline void videoPut8(VideoBank bank, uint16_t offset, uint8_t value) {
+    bank.bytes[offset] = Combined<Op>(bank.bytes[offset], value);
+}
+inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
+    videoPut8<VideoOp::Store>(bank, offset, value);
+}
+
+// A run of `count` whole bytes from offset (inside the bank), each stored or
+// combined with the value. The run's address is worked out once, so the
+// loops are plain memory loops: a store is a plain fill; a combine goes 32
+// bytes a turn where the run allows, then 16, 8, 4 and byte by byte. (A loop
+// of one 16-byte block measured up to 1.7 times slower when the compiler
+// placed it across a 32-byte fetch boundary; two blocks a turn do not depend
+// on where it lands.)
 typedef uint8_t VideoBlock __attribute__((vector_size(16)));
-template <bool Xor>
-inline void videoCombineRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    uint8_t* p = memory + linear(segment, offset);
-    // Combines the unit at p + at with `fill`, a unit of copies of the value.
-    auto combine = [&](uint32_t at, auto fill) {
-        decltype(fill) unit;
-        __builtin_memcpy(&unit, p + at, sizeof unit);
-        unit = Xor ? (unit ^ fill) : (unit | fill);
-        __builtin_memcpy(p + at, &unit, sizeof unit);
-        return uint32_t(sizeof unit);
-    };
-    const VideoBlock v16 = VideoBlock{} + value;
-    uint32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        combine(i, v16);
-        combine(i + 16, v16);
+template <VideoOp Op>
+inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t count) {
+    uint8_t* p = bank.bytes + offset;
+    if constexpr (Op == VideoOp::Store) {
+        for (uint16_t i = 0; i < count; ++i) p[i] = value;
+    } else {
+        // Combines the unit at p + at with `fill`, a unit of copies of the value.
+        auto combine = [&](uint32_t at, auto fill) {
+            decltype(fill) unit;
+            __builtin_memcpy(&unit, p + at, sizeof unit);
+            unit = Combined<Op>(unit, fill);
+            __builtin_memcpy(p + at, &unit, sizeof unit);
+            return uint32_t(sizeof unit);
+        };
+        const VideoBlock v16 = VideoBlock{} + value;
+        uint32_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            combine(i, v16);
+            combine(i + 16, v16);
+        }
+        if (i + 16 <= count) i += combine(i, v16);
+        if (i + 8 <= count) i += combine(i, uint64_t(0x0101010101010101ull * value));
+        if (i + 4 <= count) i += combine(i, uint32_t(0x01010101u * value));
+        for (; i < count; ++i) p[i] = Combined<Op>(p[i], value);
     }
-    if (i + 16 <= count) i += combine(i, v16);
-    if (i + 8 <= count) i += combine(i, uint64_t(0x0101010101010101ull * value));
-    if (i + 4 <= count) i += combine(i, uint32_t(0x01010101u * value));
-    for (; i < count; ++i) p[i] = uint8_t(Xor ? (p[i] ^ value) : (p[i] | value));
 }
-inline void videoOrRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    videoCombineRun8<false>(segment, offset, value, count);
-}
-inline void videoXorRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    videoCombineRun8<true>(segment, offset, value, count);
-}
+
+// The line loops this build carries (raster/line_raster.cpp): all of them.
+// Besides the plain one-step loops, solid lines on the screen take loops
+// tuned to the line's shape (rows as runs, x-major a byte at a time, y-major
+// four rows at a time, short lines from a table), which buy speed with code.
+inline constexpr bool kTunedLineLoops = true;
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.

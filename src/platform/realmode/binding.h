@@ -14,78 +14,66 @@
 namespace ncr::platform {
 
 
-// Video memory: bank segment and offset inside its 16 KB bank.
-inline uint8_t videoRead8(uint16_t segment, uint16_t offset) {
-    uint8_t value;
-    asm volatile("movw %w1, %%gs\n\tmovb %%gs:(%2), %0"
-                 : "=q"(value) : "r"(segment), "r"(uint32_t(offset)) : "memory");
-    return value;
-}
-inline void videoWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%gs\n\tmovb %2, %%gs:(%1)"
-                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
-}
-inline uint16_t videoRead16(uint16_t segment, uint16_t offset) {
-    uint8_t low = videoRead8(segment, offset);
-    uint8_t high = videoRead8(segment, uint16_t(offset + 1));
-    return uint16_t(low | high << 8);
-}
-inline void videoWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
-    videoWrite8(segment, offset, uint8_t(value));
-    videoWrite8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
-}
-inline void videoOr8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%gs\n\torb %2, %%gs:(%1)"
-                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
-}
-inline void videoXor8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%gs\n\txorb %2, %%gs:(%1)"
-                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
-}
-inline void videoAnd8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("movw %w0, %%gs\n\tandb %2, %%gs:(%1)"
-                 :: "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc");
-}
-
-// One of the four bank segments, reached once for many accesses; in real
-// mode the segment itself, loaded into GS at each access.
+// Video memory. A bank (one of the four bank segments) is reached through a
+// handle: in real mode the segment itself, loaded into GS at each access
+// (several banks are in use at once). Offsets count from the segment's start.
 struct VideoBank {
     uint16_t segment;
 };
 inline VideoBank videoBank(uint16_t bankSegment) { return VideoBank{bankSegment}; }
-inline void videoOr8(VideoBank bank, uint16_t offset, uint8_t value) { videoOr8(bank.segment, offset, value); }
-inline void videoXor8(VideoBank bank, uint16_t offset, uint8_t value) { videoXor8(bank.segment, offset, value); }
 
-// Runs of whole bytes in one bank (offset + count stays inside the bank):
-// GS is loaded once (nothing in between touches it), then four bytes at a
-// time where the run allows, then byte by byte.
-enum class RunOp { Store, Or, Xor };
-template <RunOp Op>
-inline void videoRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    asm volatile("movw %w0, %%gs" ::"r"(segment) : "memory");
+inline uint8_t videoRead8(VideoBank bank, uint16_t offset) {
+    uint8_t value;
+    asm volatile("movw %w1, %%gs\n\tmovb %%gs:(%2), %0"
+                 : "=q"(value) : "r"(bank.segment), "r"(uint32_t(offset)) : "memory");
+    return value;
+}
+
+// A byte stored into video memory or combined with the byte there.
+#define NCR_VIDEO_OP(op)                                     \
+    asm volatile("movw %w0, %%gs\n\t" op " %2, %%gs:(%1)" \
+                 :: "r"(bank.segment), "r"(uint32_t(offset)), "q"(value) : "memory", "cc")
+template <VideoOp Op>
+inline void videoPut8(VideoBank bank, uint16_t offset, uint8_t value) {
+    if constexpr (Op == VideoOp::Store) NCR_VIDEO_OP("movb");
+    else if constexpr (Op == VideoOp::Or) NCR_VIDEO_OP("orb");
+    else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_OP("xorb");
+    else NCR_VIDEO_OP("andb");
+}
+#undef NCR_VIDEO_OP
+inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
+    videoPut8<VideoOp::Store>(bank, offset, value);
+}
+
+// A run of `count` whole bytes from offset (inside the segment), each stored
+// or combined with the value: GS is loaded once (nothing in between touches
+// it), then four bytes at a time where the run allows, then byte by byte.
+#define NCR_VIDEO_RUN(op, unit, reg) asm volatile(op " %1, %%gs:(%0)" ::"r"(at), reg(unit) : "memory", "cc")
+template <VideoOp Op>
+inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t count) {
+    asm volatile("movw %w0, %%gs" ::"r"(bank.segment) : "memory");
     uint32_t at = offset;
     const uint32_t end = at + count;
     const uint32_t four = 0x01010101u * value;
     for (; at + 4 <= end; at += 4) {
-        if constexpr (Op == RunOp::Store) asm volatile("movl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory");
-        else if constexpr (Op == RunOp::Or) asm volatile("orl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory", "cc");
-        else asm volatile("xorl %1, %%gs:(%0)" ::"r"(at), "r"(four) : "memory", "cc");
+        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movl", four, "r");
+        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orl", four, "r");
+        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorl", four, "r");
+        else NCR_VIDEO_RUN("andl", four, "r");
     }
     for (; at < end; ++at) {
-        if constexpr (Op == RunOp::Store) asm volatile("movb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory");
-        else if constexpr (Op == RunOp::Or) asm volatile("orb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory", "cc");
-        else asm volatile("xorb %1, %%gs:(%0)" ::"r"(at), "q"(value) : "memory", "cc");
+        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movb", value, "q");
+        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orb", value, "q");
+        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorb", value, "q");
+        else NCR_VIDEO_RUN("andb", value, "q");
     }
 }
-inline void videoFill8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    videoRun8<RunOp::Store>(segment, offset, value, count);
-}
-inline void videoOrRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    videoRun8<RunOp::Or>(segment, offset, value, count);
-}
-inline void videoXorRun8(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count) {
-    videoRun8<RunOp::Xor>(segment, offset, value, count);
-}
+#undef NCR_VIDEO_RUN
+
+// The line loops this build carries (raster/line_raster.cpp): the plain
+// one-step loops and the horizontal, vertical and diagonal cases only. The
+// loops tuned to a line's shape would add close to 6 KB to the image.
+inline constexpr bool kTunedLineLoops = false;
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.
