@@ -1,5 +1,7 @@
 // Opening and closing the display: the port, BIOS and DOS sequences, the
 // ZoomTable and ScratchBuffer blocks, and the status byte.
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "support.h"
@@ -237,6 +239,50 @@ TEST(OpenClose, ADamagedChainIsReportedAsError7) {
     Driver d;
     d.host.machine().write8(ncr::pc::kFirstMcb, 0, 'X');
     EXPECT_EQ(d.run("AllocateBuffers 1\n"), "AllocateBuffers -> AX=0x0000 status=7 scratchSegment=-\n");
+}
+
+// A hostile driver may cut memory into tens of thousands of blocks: DOS walks
+// such a chain in bounded memory and still gives the right answers.
+TEST(OpenClose, AChainOfThirtyThousandEmptyBlocksIsServedInBoundedMemory) {
+    auto peakKb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return long(u.ru_maxrss);
+    };
+    const long before = peakKb();
+    // Pairs of free empty blocks between owned empty ones, then one owned
+    // block to the end of conventional memory.
+    auto build = [](ncr::pc::Machine& m, bool ended) {
+        uint16_t segment = ncr::pc::kFirstMcb;
+        for (int i = 0; i < 30000; ++i, ++segment) {
+            m.write8(segment, 0, 'M');
+            m.write16(segment, 1, i % 3 == 2 ? ncr::pc::kHostPsp : 0);
+            m.write16(segment, 3, 0);
+        }
+        m.write8(segment, 0, ended ? 'Z' : 'M');
+        m.write16(segment, 1, ncr::pc::kHostPsp);
+        m.write16(segment, 3, uint16_t(ncr::pc::kConventionalEnd - segment - 1));
+    };
+    ncr::pc::Machine m;
+    build(m, true);
+    EXPECT_EQ(m.largestFree(), 1);
+    ncr::DosResult r = m.allocate(2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, 8);
+    EXPECT_EQ(r.largest, 1);
+    ASSERT_EQ(m.chain()->size(), 20001u);  // each pair joined into one block
+    r = m.allocate(1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value, ncr::pc::kFirstMcb + 1);
+    EXPECT_TRUE(m.free(r.value).ok);
+    EXPECT_FALSE(m.resize(uint16_t(ncr::pc::kFirstMcb + 4), 1).ok);  // free, not a block of the host's
+    // The same chain with its last block not marked last: damaged.
+    ncr::pc::Machine damaged;
+    build(damaged, false);
+    EXPECT_EQ(damaged.allocate(1).value, 7);
+    EXPECT_EQ(damaged.free(uint16_t(ncr::pc::kFirstMcb + 3)).value, 7);
+    EXPECT_EQ(damaged.largestFree(), 0);
+    EXPECT_LT(peakKb() - before, 64 * 1024);
 }
 
 TEST(OpenClose, ReleaseBuffersGivesEverythingBack) {
