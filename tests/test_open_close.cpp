@@ -296,6 +296,24 @@ TEST(OpenClose, ReleaseBuffersGivesEverythingBack) {
     EXPECT_EQ(d.call("GetScratchBuffer").dx, 0);
 }
 
+// Once the table is gone the driver maps one to one and says so, whichever
+// way the table went and even when a saved zoom is restored.
+TEST(OpenClose, WithoutItsZoomTableTheDriverIsAtZoom1) {
+    const char* const endings[] = {"ReleaseBuffers\n", "Close\n", "ReleaseBuffers\nRestoreState\n"};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        Driver d;
+        d.run("Open 4\nSetClipWindow 0 0 639 399\nSetZoom 2\nSaveState\n");
+        ASSERT_EQ(d.call("GetZoom").ax, 2);
+        d.run(ending);
+        EXPECT_EQ(d.call("GetZoom").ax, 1);
+        if (ncr::state.graphicsActive) {
+            d.run("Line 0 0 7 0\n");
+            EXPECT_EQ(d.region(0, 0, 9, 1), "33333333.\n");
+        }
+    }
+}
+
 TEST(OpenClose, OpenResetsZoomAndSelectsNormalMode) {
     Driver d;
     d.run("Open 4\nSetZoom 3\nSetHighlightMode\nOpen 4\n");
