@@ -30,6 +30,7 @@
 #include "host/script.h"
 #include "platform/realmode/image_layout.h"
 #include "state/driver_state.h"
+#include "support.h"
 #include "testing/memory_guard.h"
 #if defined(NCR640_HAVE_UNICORN)
 #include "host/unicorn_cpu.h"
@@ -550,7 +551,8 @@ TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
     std::ofstream(dir + "/s.calls") << "Open 1\nSetClipWindow 0 0 639 399\nEllipse 320 200 150 90 1\nGetColor\n";
     auto run = [&](const std::string& extra, const std::string& name) {
         std::string command = std::string("'") + NCR640_TOOL + "' run '" + dir + "/s.calls' --banks '" + dir + "/" +
-                              name + ".banks'" + extra + " >'" + dir + "/" + name + ".out' 2>/dev/null";
+                              name + ".banks'" + extra + " >'" + dir + "/" + name + ".out' 2>'" + dir + "/" + name +
+                              ".err'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -559,11 +561,54 @@ TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
     EXPECT_EQ(readFile(dir + "/image.banks"), readFile(dir + "/native.banks"));
     EXPECT_EQ(readFile(dir + "/image.out"), readFile(dir + "/native.out"));
     EXPECT_EQ(run(" --image '" + dir + "/missing.drv'", "missing"), 2);
+    // An image whose LinkEntry is RETF 4 alone: nothing is called, no file is written.
+    const std::vector<uint8_t> unlinked = tinyImage({0xCA, 0x04, 0x00});
+    std::ofstream(dir + "/unlinked.drv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(unlinked.data()), std::streamsize(unlinked.size()));
+    EXPECT_EQ(run(" --image '" + dir + "/unlinked.drv'", "unlinked"), 2);
+    const std::vector<uint8_t> err = readFile(dir + "/unlinked.err");
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "ncr640: cannot load and link the driver: LinkEntry did not fill the LinkRecord (linkCode, "
+              "tableOffset, tableSegment left as they were)\n");
+    EXPECT_TRUE(readFile(dir + "/unlinked.out").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/unlinked.banks"));
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 #endif
 
 #if defined(NCR640_HAVE_UNICORN)
+// Under the emulator too, LinkEntry must hand back a table inside the image
+// whose every word leads into the image's code.
+TEST(RealmodeImage, AnImageThatDoesNotLinkIsRefused) {
+    NEED_EMULATOR();
+    // LinkEntry filling the record with a table offset past the image's end:
+    // PUSH BP; MOV BP,SP; PUSH DS; PUSH BX; LDS BX,[BP+6]; MOV [BX],13;
+    // MOV [BX+2],0FF00h; MOV [BX+4],CS; POP BX; POP DS; POP BP; RETF 4.
+    const std::vector<uint8_t> tableOutside = tinyImage({0x55, 0x89, 0xE5, 0x1E, 0x53, 0xC5, 0x5E, 0x06, 0xC7,
+                                                         0x07, 0x0D, 0x00, 0xC7, 0x47, 0x02, 0x00, 0xFF, 0x8C,
+                                                         0x4F, 0x04, 0x5B, 0x1F, 0x5D, 0xCA, 0x04, 0x00});
+    // The real image with Line's table word past the end of its code.
+    std::vector<uint8_t> wordOutside = imageFile();
+    const size_t at = size_t(word(wordOutside, 8)) * 16 + kOperationTableOffset + 2 * 28;
+    wordOutside[at] = 0xF0;
+    wordOutside[at + 1] = 0xFF;
+    const std::pair<const std::vector<uint8_t>*, std::string> cases[] = {
+        {&tableOutside, "the OperationTable at "},
+        {&wordOutside, "OperationTable slot 28 (Line) leads to "},
+    };
+    for (const auto& [image, message] : cases) {
+        SCOPED_TRACE(message);
+        host::Host h(*image, std::make_shared<host::UnicornCpu>());
+        try {
+            h.link(kMagicQuiet);
+            ADD_FAILURE() << "linked";
+        } catch (const host::UnusableImage& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message);
+        }
+        EXPECT_FALSE(h.linked());
+    }
+}
+
 // The emulator does not enforce segment limits, so the backend watches for
 // writes no call may make: a pointer into the interrupt vectors is caught.
 TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {

@@ -3,8 +3,12 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "frame/image_header.h"
+#include "host/operations.h"
+#include "pc/address.h"
+#include "pc/hex.h"
 #include "platform/native/native_image.h"
 #include "state/driver_state.h"
 
@@ -45,14 +49,51 @@ CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> w
 }
 
 uint16_t Host::link(uint16_t linkMagic) {
-    machine_.write16(dataSegment_, uint16_t(HostLayout::kLinkRecord + kLinkMagic), linkMagic);
+    linked_ = false;
+    auto field = [&](uint16_t at) { return uint16_t(HostLayout::kLinkRecord + at); };
+    // The fields LinkEntry must fill hold a mark first, so that one it
+    // leaves alone shows.
+    for (uint16_t at : {kLinkCode, kLinkTableOffset, kLinkTableSegment})
+        machine_.write16(dataSegment_, field(at), kLinkUnfilled);
+    machine_.write16(dataSegment_, field(kLinkMagic), linkMagic);
     const uint16_t words[] = {dataSegment_, HostLayout::kLinkRecord};
     machine_.attach();
     CallResult r = farCallOn(image_.entryCs, image_.entryIp, words);
-    table_ = FarPtr{machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableOffset),
-                    machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableSegment)};
+    table_ = FarPtr{machine_.read16(dataSegment_, field(kLinkTableOffset)),
+                    machine_.read16(dataSegment_, field(kLinkTableSegment))};
+    checkLink(machine_.read16(dataSegment_, field(kLinkCode)));
     linked_ = true;
     return r.ax;
+}
+
+// Every call goes through the table, so an image whose table is missing or
+// leads outside its own code would run whatever memory holds.
+void Host::checkLink(uint16_t linkCode) const {
+    std::string untouched;
+    const std::pair<uint16_t, const char*> fields[] = {
+        {linkCode, "linkCode"}, {table_.offset, "tableOffset"}, {table_.segment, "tableSegment"}};
+    for (const auto& [value, name] : fields)
+        if (value == kLinkUnfilled) untouched += std::string(untouched.empty() ? "" : ", ") + name;
+    if (!untouched.empty())
+        throw UnusableImage("LinkEntry did not fill the LinkRecord (" + untouched + " left as they were)");
+    if (linkCode != kLinkCodeValue)
+        throw UnusableImage("LinkEntry gave link code " + std::to_string(linkCode) + ", not " +
+                            std::to_string(kLinkCodeValue));
+    const uint32_t table = pc::linear(table_.segment, table_.offset);
+    constexpr uint32_t kTableBytes = 2 * kSlotCount;
+    if (uint32_t(table_.offset) + kTableBytes > 0x10000 || table < image_.start() ||
+        table + kTableBytes > image_.end())
+        throw UnusableImage("the OperationTable at " + pc::hex(table_.segment, 4) + ":" +
+                            pc::hex(table_.offset, 4) + " does not lie inside the driver image");
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const uint16_t word = tableWord(slot);
+        const uint32_t target = pc::linear(table_.segment, word);
+        if (target < image_.start() || target >= image_.codeEnd())
+            throw UnusableImage("OperationTable slot " + std::to_string(slot) + " (" +
+                                std::string(operations()[slot].name) + ") leads to " +
+                                pc::hex(table_.segment, 4) + ":" + pc::hex(word, 4) +
+                                ", outside the driver's code");
+    }
 }
 
 FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {

@@ -57,7 +57,10 @@ public:
     pc::Machine& machine() { return machine_; }
     const LoadedImage& image() const { return image_; }
 
-    // Calls LinkEntry with the host's LinkRecord; returns P from AX.
+    // Calls LinkEntry with the host's LinkRecord; returns P from AX. Throws
+    // UnusableImage, and leaves the driver unlinked, unless LinkEntry filled
+    // the record with link code 13 and an OperationTable that lies inside
+    // the image and whose every word leads into the image's code.
     uint16_t link(uint16_t linkMagic = 0xA55A);
     bool linked() const { return linked_; }
     FarPtr tableAddress() const { return table_; }
@@ -80,7 +83,12 @@ public:
     uint16_t tableWord(int slot) const;
 
 private:
+    // The mark the host leaves in the LinkRecord fields LinkEntry must fill.
+    static constexpr uint16_t kLinkUnfilled = 0xFFFF;
+    static constexpr uint16_t kLinkCodeValue = 13;
+
     void boot();
+    void checkLink(uint16_t linkCode) const;
     CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words);
 
     pc::Machine machine_;
