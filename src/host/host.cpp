@@ -13,6 +13,26 @@
 #include "state/driver_state.h"
 
 namespace ncr::host {
+namespace {
+
+constexpr uint16_t kLinkRecordBytes = 10;
+
+// Bytes an output cell of this kind holds; 0 for anything else.
+uint16_t cellBytes(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::OutWord: return 2;
+        case ParamKind::OutByte: return 1;
+        case ParamKind::OutRecord: return 6;
+        default: return 0;
+    }
+}
+
+WriteRange cell(FarPtr at, uint16_t bytes) {
+    const uint32_t start = uint32_t(at.segment) * 16 + at.offset;
+    return WriteRange{start, start + bytes};
+}
+
+}  // namespace
 
 Host::Host() : Host(pc::buildDriverImage()) {}
 
@@ -44,8 +64,8 @@ void Host::boot() {
     machine_.clearEvents();
 }
 
-CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
-    return cpu_ ? cpu_->farCall(machine_, cs, ip, words) : farCall(machine_, cs, ip, words);
+CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words, const CallScope& scope) {
+    return cpu_ ? cpu_->farCall(machine_, cs, ip, words, scope) : farCall(machine_, cs, ip, words);
 }
 
 uint16_t Host::link(uint16_t linkMagic) {
@@ -57,8 +77,9 @@ uint16_t Host::link(uint16_t linkMagic) {
         machine_.write16(dataSegment_, field(at), kLinkUnfilled);
     machine_.write16(dataSegment_, field(kLinkMagic), linkMagic);
     const uint16_t words[] = {dataSegment_, HostLayout::kLinkRecord};
+    const WriteRange record[] = {cell(linkRecord(), kLinkRecordBytes)};
     machine_.attach();
-    CallResult r = farCallOn(image_.entryCs, image_.entryIp, words);
+    CallResult r = farCallOn(image_.entryCs, image_.entryIp, words, CallScope{&image_, record, false});
     table_ = FarPtr{machine_.read16(dataSegment_, field(kLinkTableOffset)),
                     machine_.read16(dataSegment_, field(kLinkTableSegment))};
     checkLink(machine_.read16(dataSegment_, field(kLinkCode)));
@@ -130,10 +151,26 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
             words[count++] = std::get<uint16_t>(a);
         }
     }
+    // The cells the call's output pointers name, when they lie in the host's data.
+    const Operation& op = operations()[slot];
+    std::array<WriteRange, Operation::kMaxParams> cells;
+    size_t cellCount = 0;
+    if (args.size() == op.params().size()) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const FarPtr* p = std::get_if<FarPtr>(&args[i]);
+            const uint16_t bytes = cellBytes(op.params()[i].kind);
+            if (p && bytes && p->segment == dataSegment_ && uint32_t(p->offset) + bytes <= 0x10000)
+                cells[cellCount++] = cell(*p, bytes);
+        }
+    }
+    static const int open = findOperation("Open")->slot;
+    static const int close = findOperation("Close")->slot;
+    const CallScope scope{&image_, std::span<const WriteRange>(cells.data(), cellCount),
+                          slot == open || slot == close};
     pc::Registers before = machine_.regs;
     machine_.attach();
     try {
-        return farCallOn(table_.segment, tableWord(slot), std::span<const uint16_t>(words.data(), count));
+        return farCallOn(table_.segment, tableWord(slot), std::span<const uint16_t>(words.data(), count), scope);
     } catch (const NotAvailable&) {
         machine_.regs = before;
         throw NotAvailable("slot " + std::to_string(slot) + " is not served by this driver");

@@ -14,6 +14,7 @@
 
 #include "host/far_call.h"
 #include "host/loader.h"
+#include "host/write_watch.h"
 #include "pc/machine.h"
 
 namespace ncr::host {
@@ -40,11 +41,13 @@ struct HostLayout {
 };
 
 // The processor the host's far calls run on. Without one the host uses the
-// native call model (far_call.h); the emulator backend runs real code.
+// native call model (far_call.h); the emulator backend runs real code, and
+// `scope` says what the call may write besides the driver's own memory.
 class CpuBackend {
 public:
     virtual ~CpuBackend() = default;
-    virtual CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) = 0;
+    virtual CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words,
+                               const CallScope& scope) = 0;
 };
 
 class Host {
@@ -89,7 +92,7 @@ private:
 
     void boot();
     void checkLink(uint16_t linkCode) const;
-    CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words);
+    CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words, const CallScope& scope);
 
     pc::Machine machine_;
     std::shared_ptr<CpuBackend> cpu_;
