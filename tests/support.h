@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -89,6 +90,25 @@ inline std::string picture(std::initializer_list<std::string_view> rows) {
         out += '\n';
     }
     return out;
+}
+
+// A minimal MZ image: a two-paragraph header without fix-ups, its entry at
+// offset 0 of `module`, which follows the header.
+inline std::vector<uint8_t> tinyImage(const std::vector<uint8_t>& module) {
+    std::vector<uint8_t> image(32 + module.size(), 0);
+    auto put = [&](size_t at, uint16_t v) {
+        image[at] = uint8_t(v);
+        image[at + 1] = uint8_t(v >> 8);
+    };
+    const uint32_t size = uint32_t(image.size());
+    image[0] = 'M';
+    image[1] = 'Z';
+    put(2, uint16_t(size % 512));
+    put(4, uint16_t((size + 511) / 512));
+    put(8, 2);        // header paragraphs
+    put(24, 0x1C);    // relocation table, empty
+    std::copy(module.begin(), module.end(), image.begin() + 32);
+    return image;
 }
 
 }  // namespace ncr::test

@@ -2,6 +2,8 @@
 // and spans of the ring piece, the pen, the EdgeList's extent, zoom 2, the
 // integer square root and the rounded scaling, and arguments beyond the
 // value limits.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "geometry/arc_math.h"
@@ -244,6 +246,30 @@ TEST(Arc, ZoomTwoFillsTheHostShapeHalved) {
     EXPECT_EQ(rows[350 - 320], "345-349");
     EXPECT_EQ(rows[379 - 320], "320-320");
     EXPECT_EQ(rows.back(), "");
+}
+
+// With the window's far corner at 32767, rings that reach it are the same
+// pictures as near the origin: nothing in the ring or its fill may wrap.
+TEST(Arc, RingsAtTheTopOfTheRangeAreTheSameAsNearTheOrigin) {
+    constexpr int kDx = 32767 - 639, kDy = 32767 - 399;
+    // cx, cy, sx, sy, ex, ey, r, w
+    const int arcs[][8] = {{320, 200, 320, 0, 320, 399, 150, 49},
+                           {600, 360, 600, 399, 639, 360, 30, 9},
+                           {620, 380, 639, 380, 620, 399, 15, 4},
+                           {500, 300, 500, 200, 639, 300, 60, 30}};
+    for (const auto& a : arcs) {
+        auto call = [&](int dx, int dy) {
+            std::string line = "DrawArc";
+            for (int i = 0; i < 8; ++i) line += " " + std::to_string(a[i] + (i >= 6 ? 0 : i % 2 ? dy : dx));
+            return line + "\n";
+        };
+        std::vector<uint8_t> near = banksAfter(kScreen + call(0, 0));
+        ASSERT_NE(std::count(near.begin(), near.end(), 0), long(near.size())) << call(0, 0);
+        EXPECT_EQ(banksAfter("Open 4\nSetClipWindow " + std::to_string(kDx) + " " + std::to_string(kDy) +
+                             " 32767 32767\n" + call(kDx, kDy)),
+                  near)
+            << call(kDx, kDy);
+    }
 }
 
 TEST(Arc, DrawnTwiceInXorLeavesTheScreen) {

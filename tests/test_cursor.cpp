@@ -138,9 +138,14 @@ TEST(Cursor, CrosshairRemovalAndMovesRestoreTheScreen) {
           "SetCursorShape 2 7\nDrawCursor 1 50 60\nDrawCursor 0 0 0\n");
     EXPECT_EQ(d.banks(), before);
     // Size 0 draws nothing but counts as shown; removing it draws nothing.
-    d.run("SetCursorShape 1 0\nDrawCursor 1 100 100\n");
+    d.run("SetCursorShape 1 0\nDrawCursor 1 100 120\n");
     EXPECT_EQ(d.banks(), before);
-    d.run("DrawCursor 0 0 0\nSetCursorShape 1 -5\nDrawCursor 1 100 100\n");
+    EXPECT_EQ(ncr::state.cursorShown, 1);
+    EXPECT_EQ(ncr::state.cursorX, 100);
+    EXPECT_EQ(ncr::state.cursorY, 120);
+    d.run("DrawCursor 0 0 0\n");
+    EXPECT_EQ(ncr::state.cursorShown, 0);
+    d.run("SetCursorShape 1 -5\nDrawCursor 1 100 100\n");
     EXPECT_EQ(d.banks(), before);
 }
 

@@ -69,6 +69,44 @@ INSTANTIATE_TEST_SUITE_P(Frame, LinkEntryMagic,
                              return std::string(name);
                          });
 
+// The host calls nothing through a table LinkEntry did not hand back, or
+// one that leads outside the image's code.
+TEST(Frame, AnImageThatDoesNotLinkIsRefused) {
+    auto withTableWord = [](std::string_view name, uint16_t word) {
+        std::vector<uint8_t> image = ncr::host::buildDriverImage();
+        const size_t at = 32 + ncr::kOperationTableOffset + 2 * ncr::host::slotOf(name);  // past the two header paragraphs
+        image[at] = uint8_t(word);
+        image[at + 1] = uint8_t(word >> 8);
+        return image;
+    };
+    const uint16_t dataStart = uint16_t(ncr::host::nativeImageLayout().codeParagraphs * 16);
+    struct Case {
+        std::vector<uint8_t> image;
+        std::string message;
+    };
+    const Case cases[] = {
+        {ncr::test::tinyImage({0xCA, 0x04, 0x00}),  // RETF 4 and nothing else
+         "LinkEntry did not fill the LinkRecord (linkCode, tableOffset, tableSegment left as they were)"},
+        {withTableWord("Line", dataStart), "OperationTable slot 28 (Line) leads to "},
+        {withTableWord("Open", 0xFFFF), "OperationTable slot 0 (Open) leads to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Host host(c.image);
+        try {
+            host.link();
+            ADD_FAILURE() << "linked";
+        } catch (const ncr::host::UnusableImage& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
+        }
+        EXPECT_FALSE(host.linked());
+        EXPECT_THROW(host.call(ncr::host::slotOf("GetColor"), {}), std::runtime_error);
+    }
+    // The table word just below the data segment is still code.
+    Host edge(withTableWord("Line", uint16_t(dataStart - 1)));
+    EXPECT_NO_THROW(edge.link());
+}
+
 TEST(Frame, LinkingTwiceGivesTheSameRecordAndSize) {
     Host host;
     uint16_t first = host.link(0xA55A);

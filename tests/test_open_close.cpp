@@ -1,5 +1,7 @@
 // Opening and closing the display: the port, BIOS and DOS sequences, the
 // ZoomTable and ScratchBuffer blocks, and the status byte.
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "support.h"
@@ -240,6 +242,50 @@ TEST(OpenClose, ADamagedChainIsReportedAsError7) {
     EXPECT_EQ(d.run("AllocateBuffers 1\n"), "AllocateBuffers -> AX=0x0000 status=7 scratchSegment=-\n");
 }
 
+// A hostile driver may cut memory into tens of thousands of blocks: DOS walks
+// such a chain in bounded memory and still gives the right answers.
+TEST(OpenClose, AChainOfThirtyThousandEmptyBlocksIsServedInBoundedMemory) {
+    auto peakKb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return long(u.ru_maxrss);
+    };
+    const long before = peakKb();
+    // Pairs of free empty blocks between owned empty ones, then one owned
+    // block to the end of conventional memory.
+    auto build = [](ncr::pc::Machine& m, bool ended) {
+        uint16_t segment = ncr::pc::kFirstMcb;
+        for (int i = 0; i < 30000; ++i, ++segment) {
+            m.write8(segment, 0, 'M');
+            m.write16(segment, 1, i % 3 == 2 ? ncr::pc::kHostPsp : 0);
+            m.write16(segment, 3, 0);
+        }
+        m.write8(segment, 0, ended ? 'Z' : 'M');
+        m.write16(segment, 1, ncr::pc::kHostPsp);
+        m.write16(segment, 3, uint16_t(ncr::pc::kConventionalEnd - segment - 1));
+    };
+    ncr::pc::Machine m;
+    build(m, true);
+    EXPECT_EQ(m.largestFree(), 1);
+    ncr::DosResult r = m.allocate(2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, 8);
+    EXPECT_EQ(r.largest, 1);
+    ASSERT_EQ(m.chain()->size(), 20001u);  // each pair joined into one block
+    r = m.allocate(1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value, ncr::pc::kFirstMcb + 1);
+    EXPECT_TRUE(m.free(r.value).ok);
+    EXPECT_FALSE(m.resize(uint16_t(ncr::pc::kFirstMcb + 4), 1).ok);  // free, not a block of the host's
+    // The same chain with its last block not marked last: damaged.
+    ncr::pc::Machine damaged;
+    build(damaged, false);
+    EXPECT_EQ(damaged.allocate(1).value, 7);
+    EXPECT_EQ(damaged.free(uint16_t(ncr::pc::kFirstMcb + 3)).value, 7);
+    EXPECT_EQ(damaged.largestFree(), 0);
+    EXPECT_LT(peakKb() - before, 64 * 1024);
+}
+
 TEST(OpenClose, ReleaseBuffersGivesEverythingBack) {
     Driver d;
     uint16_t before = d.host.machine().largestFree();
@@ -249,6 +295,24 @@ TEST(OpenClose, ReleaseBuffersGivesEverythingBack) {
     EXPECT_EQ(ncr::state.zoomTableFactor, 0xFFFF);
     EXPECT_EQ(ncr::state.graphicsActive, 0xFF);  // Open, unbuffered
     EXPECT_EQ(d.call("GetScratchBuffer").dx, 0);
+}
+
+// Once the table is gone the driver maps one to one and says so, whichever
+// way the table went and even when a saved zoom is restored.
+TEST(OpenClose, WithoutItsZoomTableTheDriverIsAtZoom1) {
+    const char* const endings[] = {"ReleaseBuffers\n", "Close\n", "ReleaseBuffers\nRestoreState\n"};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        Driver d;
+        d.run("Open 4\nSetClipWindow 0 0 639 399\nSetZoom 2\nSaveState\n");
+        ASSERT_EQ(d.call("GetZoom").ax, 2);
+        d.run(ending);
+        EXPECT_EQ(d.call("GetZoom").ax, 1);
+        if (ncr::state.graphicsActive) {
+            d.run("Line 0 0 7 0\n");
+            EXPECT_EQ(d.region(0, 0, 9, 1), "33333333.\n");
+        }
+    }
 }
 
 TEST(OpenClose, OpenResetsZoomAndSelectsNormalMode) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -31,8 +32,11 @@
 #include "host/native_image.h"
 #include "host/operations.h"
 #include "host/script.h"
+#include "pc/address.h"
+#include "pc/hex.h"
 #include "platform/realmode/image_layout.h"
 #include "state/driver_state.h"
+#include "support.h"
 #include "testing/memory_guard.h"
 #if defined(NCR640_HAVE_UNICORN)
 #include "host/unicorn_cpu.h"
@@ -603,37 +607,164 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
 #endif
 
 #if defined(NCR640_HAVE_UNICORN) && defined(NCR640_TOOL)
-// ncr640 run --image FILE replays a script against the image: the same
-// results and the same banks as the native run; a missing image is a usage error.
-TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
-    NEED_EMULATOR();
-    std::string dir = testing::TempDir() + "ncr640-realmode-" + std::to_string(::getpid());
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-    std::ofstream(dir + "/s.calls") << "Open 1\nSetClipWindow 0 0 639 399\nEllipse 320 200 150 90 1\nGetColor\n";
-    auto run = [&](const std::string& extra, const std::string& name) {
-        std::string command = std::string("'") + NCR640_TOOL + "' run '" + dir + "/s.calls' --banks '" + dir + "/" +
-                              name + ".banks'" + extra + " >'" + dir + "/" + name + ".out' 2>/dev/null";
+// A scratch directory for runs of the tool, removed afterwards.
+class ToolRun {
+public:
+    ToolRun() : dir_(testing::TempDir() + "ncr640-realmode-" + std::to_string(::getpid())) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~ToolRun() { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string read(const std::string& name) const {
+        std::vector<uint8_t> bytes = readFile(path(name));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // ncr640 run s.calls --banks NAME.banks EXTRA, printing to NAME.out and NAME.err.
+    int run(const std::string& extra, const std::string& name) const {
+        std::string command = std::string("'") + NCR640_TOOL + "' run '" + path("s.calls") + "' --banks '" +
+                              path(name + ".banks") + "'" + extra + " >'" + path(name + ".out") + "' 2>'" +
+                              path(name + ".err") + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    ASSERT_EQ(run("", "native"), 0);
-    ASSERT_EQ(run(std::string(" --image '") + NCR640_IMAGE_FILE + "'", "image"), 0);
-    EXPECT_EQ(readFile(dir + "/image.banks"), readFile(dir + "/native.banks"));
-    EXPECT_EQ(readFile(dir + "/image.out"), readFile(dir + "/native.out"));
-    EXPECT_EQ(run(" --image '" + dir + "/missing.drv'", "missing"), 2);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+private:
+    std::string dir_;
+};
+
+// ncr640 run --image FILE replays a script against the image: the same
+// results and the same banks as the native run; a missing image, or one
+// that does not link, is a usage error.
+TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
+    NEED_EMULATOR();
+    ToolRun t;
+    std::ofstream(t.path("s.calls")) << "Open 1\nSetClipWindow 0 0 639 399\nEllipse 320 200 150 90 1\nGetColor\n";
+    ASSERT_EQ(t.run("", "native"), 0);
+    ASSERT_EQ(t.run(std::string(" --image '") + NCR640_IMAGE_FILE + "'", "image"), 0);
+    EXPECT_EQ(readFile(t.path("image.banks")), readFile(t.path("native.banks")));
+    EXPECT_EQ(t.read("image.out"), t.read("native.out"));
+    EXPECT_EQ(t.run(" --image '" + t.path("missing.drv") + "'", "missing"), 2);
+    // An image whose LinkEntry is RETF 4 alone: nothing is called, no file is written.
+    t.write("unlinked.drv", tinyImage({0xCA, 0x04, 0x00}));
+    EXPECT_EQ(t.run(" --image '" + t.path("unlinked.drv") + "'", "unlinked"), 2);
+    EXPECT_EQ(t.read("unlinked.err"),
+              "ncr640: cannot load and link the driver: LinkEntry did not fill the LinkRecord (linkCode, "
+              "tableOffset, tableSegment left as they were)\n");
+    EXPECT_EQ(t.read("unlinked.out"), "");
+    EXPECT_FALSE(std::filesystem::exists(t.path("unlinked.banks")));
+}
+
+// An image that links properly but whose every operation writes a byte into
+// free memory: the first call fails (status 1) and names the address.
+TEST(RealmodeImage, TheToolFailsACallThatWritesOutsideWhatItMay) {
+    NEED_EMULATOR();
+    std::vector<uint8_t> module(0xA8, 0x90);
+    // LinkEntry: PUSH BP; MOV BP,SP; PUSH DS; PUSH BX; LDS BX,[BP+6]; MOV [BX],13;
+    // MOV [BX+2],0040h; MOV [BX+4],CS; POP BX; POP DS; POP BP; RETF 4.
+    const uint8_t link[] = {0x55, 0x89, 0xE5, 0x1E, 0x53, 0xC5, 0x5E, 0x06, 0xC7, 0x07, 0x0D, 0x00, 0xC7,
+                            0x47, 0x02, 0x40, 0x00, 0x8C, 0x4F, 0x04, 0x5B, 0x1F, 0x5D, 0xCA, 0x04, 0x00};
+    // Every slot at 0020h: MOV AX,9000h; MOV ES,AX; MOV ES:[0000],AL; RETF.
+    const uint8_t routine[] = {0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xA2, 0x00, 0x00, 0xCB};
+    std::copy(std::begin(link), std::end(link), module.begin());
+    std::copy(std::begin(routine), std::end(routine), module.begin() + 0x20);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        module[0x40 + 2 * slot] = 0x20;
+        module[0x41 + 2 * slot] = 0x00;
+    }
+    ToolRun t;
+    t.write("stray.drv", tinyImage(module));
+    std::ofstream(t.path("s.calls")) << "GetColor\nGetColor\n";
+    EXPECT_EQ(t.run(" --image '" + t.path("stray.drv") + "'", "stray"), 1);
+    EXPECT_EQ(t.read("stray.out"), "");
+    const std::string err = t.read("stray.err");
+    EXPECT_NE(err.find(t.path("s.calls") + ":1: GetColor: image at "), std::string::npos) << err;
+    EXPECT_NE(err.find(":0025: write of 1 byte at 90000, outside the memory a driver call may write"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(t.path("stray.banks")));
 }
 #endif
 
 #if defined(NCR640_HAVE_UNICORN)
-// The emulator does not enforce segment limits, so the backend watches for
-// writes no call may make: a pointer into the interrupt vectors is caught.
-TEST(RealmodeImage, AWriteIntoTheVectorsIsCaught) {
+// Under the emulator too, LinkEntry must hand back a table inside the image
+// whose every word leads into the image's code.
+TEST(RealmodeImage, AnImageThatDoesNotLinkIsRefused) {
     NEED_EMULATOR();
-    auto h = makeHost(Backend::Image);
-    h->link(kMagicQuiet);
-    EXPECT_THROW(h->call(host::slotOf("GetScreenExtent"), {FarPtr{0x0100, 0x0000}, FarPtr{0x0102, 0x0000}}),
-                 std::runtime_error);
+    // LinkEntry filling the record with a table offset past the image's end:
+    // PUSH BP; MOV BP,SP; PUSH DS; PUSH BX; LDS BX,[BP+6]; MOV [BX],13;
+    // MOV [BX+2],0FF00h; MOV [BX+4],CS; POP BX; POP DS; POP BP; RETF 4.
+    const std::vector<uint8_t> tableOutside = tinyImage({0x55, 0x89, 0xE5, 0x1E, 0x53, 0xC5, 0x5E, 0x06, 0xC7,
+                                                         0x07, 0x0D, 0x00, 0xC7, 0x47, 0x02, 0x00, 0xFF, 0x8C,
+                                                         0x4F, 0x04, 0x5B, 0x1F, 0x5D, 0xCA, 0x04, 0x00});
+    // The real image with Line's table word past the end of its code.
+    std::vector<uint8_t> wordOutside = imageFile();
+    const size_t at = size_t(word(wordOutside, 8)) * 16 + kOperationTableOffset + 2 * host::slotOf("Line");
+    wordOutside[at] = 0xF0;
+    wordOutside[at + 1] = 0xFF;
+    const std::pair<const std::vector<uint8_t>*, std::string> cases[] = {
+        {&tableOutside, "the OperationTable at "},
+        {&wordOutside, "OperationTable slot 28 (Line) leads to "},
+    };
+    for (const auto& [image, message] : cases) {
+        SCOPED_TRACE(message);
+        host::Host h(*image, std::make_shared<host::UnicornCpu>());
+        try {
+            h.link(kMagicQuiet);
+            ADD_FAILURE() << "linked";
+        } catch (const host::UnusableImage& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message);
+        }
+        EXPECT_FALSE(h.linked());
+    }
+}
+
+// The emulator does not enforce segment limits, so the backend watches every
+// write: GetScreenExtent may write through its pointers into the cells the
+// host names and the memory any call may write, and nowhere else.
+TEST(RealmodeImage, AWriteOutsideWhatTheCallMayWriteIsCaught) {
+    NEED_EMULATOR();
+    struct Case {
+        const char* what;
+        std::function<FarPtr(host::Host&)> target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a host cell", [](host::Host& h) { return h.record(host::HostLayout::kOutWord0); }, true},
+        {"the last shown row of a bank", [](host::Host&) { return FarPtr{0x3E7E, 0xB800}; }, true},
+        {"the ScratchBuffer", [](host::Host& h) { return FarPtr{0, h.call(host::slotOf("GetScratchBuffer"), {}).dx}; }, true},
+        {"the interrupt vectors", [](host::Host&) { return FarPtr{0x0100, 0x0000}; }, false},
+        {"the host's literal area", [](host::Host& h) { return h.placeLiteral(std::vector<uint8_t>{1}); }, false},
+        {"free memory", [](host::Host&) { return FarPtr{0, 0x9000}; }, false},
+        {"the driver's code", [](host::Host& h) { return FarPtr{0x0100, h.image().loadSegment}; }, false},
+        {"a bank past its shown rows", [](host::Host&) { return FarPtr{0x3E80, 0xAC00}; }, false},
+        {"between the banks", [](host::Host&) { return FarPtr{0, 0xB000}; }, false},
+        {"the ROM", [](host::Host&) { return FarPtr{0, 0xF000}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto h = makeHost(Backend::Image);
+        h->link(kMagicQuiet);
+        std::ostringstream ignored;
+        host::runScript(*h, host::parseScript("Open 4\n", "open"), ignored);
+        const FarPtr target = c.target(*h);
+        const FarPtr other = h->record(host::HostLayout::kOutWord1);
+        const uint32_t at = pc::linear(target.segment, target.offset);
+        try {
+            h->call(host::slotOf("GetScreenExtent"), {target, other});
+            EXPECT_TRUE(c.allowed) << "not caught";
+            EXPECT_EQ(h->machine().read16(target.segment, target.offset), 639);
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.allowed) << e.what();
+            // The image writes through far pointers a byte at a time.
+            EXPECT_NE(std::string(e.what()).find("write of 1 byte at " + pc::hex(at, 5) + ", outside the memory"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 // ---- The figures docs/realmode.md quotes ------------------------------------------

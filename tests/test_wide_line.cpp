@@ -198,6 +198,28 @@ TEST(WideLine, ZoomTwoDrawsBelowHostRow399) {
     }
 }
 
+// With the window's far corner at 32767, shapes that reach it are the same
+// pictures as near the origin: the EdgeList's empty bounds and the steps of
+// the trace and the scan must not wrap past the top of the range.
+TEST(WideLine, FillsAtTheTopOfTheRangeAreTheSameAsNearTheOrigin) {
+    constexpr int kDx = 32767 - 639, kDy = 32767 - 399;
+    const int shapes[][6] = {{100, 80, 600, 360, 31, 1}, {10, 10, 629, 389, 21, 2}, {630, 20, 40, 390, 9, 2},
+                             {639, 0, 0, 399, 1, 1},     {630, 399, 639, 380, 1, 1}};
+    for (const auto& s : shapes) {
+        auto call = [&](int dx, int dy) {
+            return "WideLine " + std::to_string(s[0] + dx) + " " + std::to_string(s[1] + dy) + " " +
+                   std::to_string(s[2] + dx) + " " + std::to_string(s[3] + dy) + " " + std::to_string(s[4]) +
+                   " " + std::to_string(s[5]) + "\n";
+        };
+        std::vector<uint8_t> near = banksAfter(kScreen + call(0, 0));
+        ASSERT_NE(std::count(near.begin(), near.end(), 0), long(near.size())) << call(0, 0);
+        EXPECT_EQ(banksAfter("Open 4\nSetClipWindow " + std::to_string(kDx) + " " + std::to_string(kDy) +
+                             " 32767 32767\n" + call(kDx, kDy)),
+                  near)
+            << call(kDx, kDy);
+    }
+}
+
 TEST(WideLine, FilledLinesDrawnTwiceInXorLeaveTheScreen) {
     const char* shapes[] = {"WideLine 100 80 520 300 31 1\n", "WideLine 100 80 520 300 31 2\n",
                             "WideLine 300 300 100 100 17 2\n", "WideLine 50 200 600 200 13 2\n",

@@ -3,7 +3,8 @@
 //
 // Exit status: 0 success; 1 a call failed while the script ran (including
 // an operation the driver does not serve); 2 a usage error, a script that
-// does not parse or cannot be read, or an output file that cannot be written.
+// does not parse or cannot be read, a driver image that cannot be loaded or
+// linked, or an output file that cannot be written.
 
 #include <cerrno>
 #include <cstdio>
@@ -276,8 +277,9 @@ int run(const RunSettings& settings) {
         host = cpu ? std::make_unique<Host>(image, cpu) : std::make_unique<Host>();
         host->link(settings.linkMagic);
     } catch (const std::runtime_error& e) {
+        // An image that cannot be used is the caller's to fix, like any bad argument.
         std::cerr << "ncr640: cannot load and link the driver: " << e.what() << '\n';
-        return kExitCallFailed;
+        return kExitUsage;
     }
 
     try {

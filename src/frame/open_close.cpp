@@ -150,6 +150,9 @@ void ReleaseBuffers() {
         state.zoomTableEntries = 0;
     }
     state.zoomTableFactor = 0xFFFF;
+    // Without a table the mapping has nothing to look offsets up in: it maps
+    // one to one, and SetZoom (and RestoreState through it) keeps it there.
+    state.zoom = 1;
     FreeScratch();
 }
 

@@ -3,13 +3,34 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "frame/image_header.h"
 #include "host/native_image.h"
+#include "host/operations.h"
+#include "pc/address.h"
+#include "pc/hex.h"
 #include "state/driver_state.h"
 
 namespace ncr::host {
 namespace {
+
+constexpr uint16_t kLinkRecordBytes = 10;
+
+// Bytes an output cell of this kind holds; 0 for anything else.
+uint16_t cellBytes(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::OutWord: return 2;
+        case ParamKind::OutByte: return 1;
+        case ParamKind::OutRecord: return 6;
+        default: return 0;
+    }
+}
+
+WriteRange cell(FarPtr at, uint16_t bytes) {
+    const uint32_t start = uint32_t(at.segment) * 16 + at.offset;
+    return WriteRange{start, start + bytes};
+}
 
 std::string notServed(int slot) { return "slot " + std::to_string(slot) + " is not served by this driver"; }
 
@@ -45,19 +66,57 @@ void Host::boot() {
     machine_.clearEvents();
 }
 
-CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
-    return cpu_ ? cpu_->farCall(machine_, cs, ip, words) : farCall(machine_, cs, ip, words);
+CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words, const CallScope& scope) {
+    return cpu_ ? cpu_->farCall(machine_, cs, ip, words, scope) : farCall(machine_, cs, ip, words);
 }
 
 uint16_t Host::link(uint16_t linkMagic) {
-    machine_.write16(dataSegment_, uint16_t(HostLayout::kLinkRecord + kLinkMagic), linkMagic);
+    linked_ = false;
+    auto field = [&](uint16_t at) { return uint16_t(HostLayout::kLinkRecord + at); };
+    // The fields LinkEntry must fill hold a mark first, so that one it
+    // leaves alone shows.
+    for (uint16_t at : {kLinkCode, kLinkTableOffset, kLinkTableSegment})
+        machine_.write16(dataSegment_, field(at), kLinkUnfilled);
+    machine_.write16(dataSegment_, field(kLinkMagic), linkMagic);
     const uint16_t words[] = {dataSegment_, HostLayout::kLinkRecord};
+    const WriteRange record[] = {cell(linkRecord(), kLinkRecordBytes)};
     machine_.attach();
-    CallResult r = farCallOn(image_.entryCs, image_.entryIp, words);
-    table_ = FarPtr{machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableOffset),
-                    machine_.read16(dataSegment_, HostLayout::kLinkRecord + kLinkTableSegment)};
+    CallResult r = farCallOn(image_.entryCs, image_.entryIp, words, CallScope{&image_, record, false});
+    table_ = FarPtr{machine_.read16(dataSegment_, field(kLinkTableOffset)),
+                    machine_.read16(dataSegment_, field(kLinkTableSegment))};
+    checkLink(machine_.read16(dataSegment_, field(kLinkCode)));
     linked_ = true;
     return r.ax;
+}
+
+// Every call goes through the table, so an image whose table is missing or
+// leads outside its own code would run whatever memory holds.
+void Host::checkLink(uint16_t linkCode) const {
+    std::string untouched;
+    const std::pair<uint16_t, const char*> fields[] = {
+        {linkCode, "linkCode"}, {table_.offset, "tableOffset"}, {table_.segment, "tableSegment"}};
+    for (const auto& [value, name] : fields)
+        if (value == kLinkUnfilled) untouched += std::string(untouched.empty() ? "" : ", ") + name;
+    if (!untouched.empty())
+        throw UnusableImage("LinkEntry did not fill the LinkRecord (" + untouched + " left as they were)");
+    if (linkCode != kLinkCodeValue)
+        throw UnusableImage("LinkEntry gave link code " + std::to_string(linkCode) + ", not " +
+                            std::to_string(kLinkCodeValue));
+    const uint32_t table = pc::linear(table_.segment, table_.offset);
+    constexpr uint32_t kTableBytes = 2 * kSlotCount;
+    if (uint32_t(table_.offset) + kTableBytes > 0x10000 || table < image_.start() ||
+        table + kTableBytes > image_.end())
+        throw UnusableImage("the OperationTable at " + pc::hex(table_.segment, 4) + ":" +
+                            pc::hex(table_.offset, 4) + " does not lie inside the driver image");
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const uint16_t word = tableWord(slot);
+        const uint32_t target = pc::linear(table_.segment, word);
+        if (target < image_.start() || target >= image_.codeEnd())
+            throw UnusableImage("OperationTable slot " + std::to_string(slot) + " (" +
+                                std::string(operations()[slot].name) + ") leads to " +
+                                pc::hex(table_.segment, 4) + ":" + pc::hex(word, 4) +
+                                ", outside the driver's code");
+    }
 }
 
 FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {
@@ -94,6 +153,22 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
             words[count++] = std::get<uint16_t>(a);
         }
     }
+    // The cells the call's output pointers name, when they lie in the host's data.
+    const Operation& op = operations()[slot];
+    std::array<WriteRange, Operation::kMaxParams> cells;
+    size_t cellCount = 0;
+    if (args.size() == op.params().size()) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const FarPtr* p = std::get_if<FarPtr>(&args[i]);
+            const uint16_t bytes = cellBytes(op.params()[i].kind);
+            if (p && bytes && p->segment == dataSegment_ && uint32_t(p->offset) + bytes <= 0x10000)
+                cells[cellCount++] = cell(*p, bytes);
+        }
+    }
+    static const int open = findOperation("Open")->slot;
+    static const int close = findOperation("Close")->slot;
+    const CallScope scope{&image_, std::span<const WriteRange>(cells.data(), cellCount),
+                          slot == open || slot == close};
     // No served slot points at the header's far-return stubs, which only
     // return: a table word on one is a slot with nothing behind it.
     const uint16_t entry = tableWord(slot);
@@ -101,7 +176,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     pc::Registers before = machine_.regs;
     machine_.attach();
     try {
-        return farCallOn(table_.segment, entry, std::span<const uint16_t>(words.data(), count));
+        return farCallOn(table_.segment, entry, std::span<const uint16_t>(words.data(), count), scope);
     } catch (const NotAvailable&) {
         machine_.regs = before;
         throw NotAvailable(notServed(slot));

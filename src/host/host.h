@@ -14,6 +14,7 @@
 
 #include "host/far_call.h"
 #include "host/loader.h"
+#include "host/write_watch.h"
 #include "pc/machine.h"
 
 namespace ncr::host {
@@ -40,11 +41,13 @@ struct HostLayout {
 };
 
 // The processor the host's far calls run on. Without one the host uses the
-// native call model (far_call.h); the emulator backend runs real code.
+// native call model (far_call.h); the emulator backend runs real code, and
+// `scope` says what the call may write besides the driver's own memory.
 class CpuBackend {
 public:
     virtual ~CpuBackend() = default;
-    virtual CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) = 0;
+    virtual CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words,
+                               const CallScope& scope) = 0;
 };
 
 class Host {
@@ -57,7 +60,10 @@ public:
     pc::Machine& machine() { return machine_; }
     const LoadedImage& image() const { return image_; }
 
-    // Calls LinkEntry with the host's LinkRecord; returns P from AX.
+    // Calls LinkEntry with the host's LinkRecord; returns P from AX. Throws
+    // UnusableImage, and leaves the driver unlinked, unless LinkEntry filled
+    // the record with link code 13 and an OperationTable that lies inside
+    // the image and whose every word leads into the image's code.
     uint16_t link(uint16_t linkMagic = 0xA55A);
     bool linked() const { return linked_; }
     FarPtr tableAddress() const { return table_; }
@@ -82,8 +88,13 @@ public:
     uint16_t tableWord(int slot) const;
 
 private:
+    // The mark the host leaves in the LinkRecord fields LinkEntry must fill.
+    static constexpr uint16_t kLinkUnfilled = 0xFFFF;
+    static constexpr uint16_t kLinkCodeValue = 13;
+
     void boot();
-    CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words);
+    void checkLink(uint16_t linkCode) const;
+    CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words, const CallScope& scope);
 
     pc::Machine machine_;
     std::shared_ptr<CpuBackend> cpu_;

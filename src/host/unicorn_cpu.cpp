@@ -30,7 +30,8 @@ struct UnicornCpu::State {
     pc::Machine* machine = nullptr;
     uint16_t hookedCs = 0;
     bool hooked = false;
-    uc_hook cliHook = 0, stiHook = 0, codeWriteHook = 0, countHook = 0;
+    uc_hook cliHook = 0, stiHook = 0, countHook = 0;
+    WriteWatch watch;
     bool counting = false;
     uint64_t instructions = 0;
     std::string fault;  // the first thing a call did that it must not
@@ -66,12 +67,16 @@ struct UnicornCpu::State {
             setReg(UC_X86_REG_AX, r.value);
             if (!r.ok) setReg(UC_X86_REG_BX, r.largest);
             setCarry(!r.ok);
+            if (r.ok) watch.allocated(m, r.value);
+            else watch.refresh(m);
             break;
         }
         case 0x49: {
-            pc::DosResult r = m.free(reg16(UC_X86_REG_ES));
+            const uint16_t block = reg16(UC_X86_REG_ES);
+            pc::DosResult r = m.free(block);
             if (!r.ok) setReg(UC_X86_REG_AX, r.value);
             setCarry(!r.ok);
+            if (r.ok) watch.freed(m, block);
             break;
         }
         case 0x4A: {
@@ -81,6 +86,7 @@ struct UnicornCpu::State {
                 setReg(UC_X86_REG_BX, r.largest);
             }
             setCarry(!r.ok);
+            watch.refresh(m);
             break;
         }
         case 0x09:
@@ -112,26 +118,19 @@ struct UnicornCpu::State {
         }
     }
 
-    // Per load: the interrupt-flag routines and the write watch on the driver's code.
+    // Per load: the interrupt-flag routines at their fixed offsets in the image.
     void hookImage(uint16_t cs) {
         if (hooked && cs == hookedCs) return;
         if (hooked) {
             uc_hook_del(uc, cliHook);
             uc_hook_del(uc, stiHook);
-            uc_hook_del(uc, codeWriteHook);
         }
         uint32_t base = linear(cs, 0);
-        // The card name pointer's segment word (a fix-up) is where the data segment starts.
-        uint16_t dataSegment = machine->read16(cs, 5);
-        uint32_t codeEnd = dataSegment > cs ? linear(dataSegment, 0) : base + 1;
         check(uc_hook_add(uc, &cliHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCli), this,
                           base + NCR_IMAGE_CLI, base + NCR_IMAGE_CLI),
               "hook");
         check(uc_hook_add(uc, &stiHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onSti), this,
                           base + NCR_IMAGE_STI, base + NCR_IMAGE_STI),
-              "hook");
-        check(uc_hook_add(uc, &codeWriteHook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&onStrayWrite),
-                          this, base, codeEnd - 1),
               "hook");
         hookedCs = cs;
         hooked = true;
@@ -155,11 +154,11 @@ struct UnicornCpu::State {
         else if (number == 0x10) s->bios();
         else s->setFault("interrupt " + hex(number, 2) + " is not provided");
     }
-    static bool onStrayWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+    static void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
         auto* s = static_cast<State*>(user);
-        s->setFault("write of " + std::to_string(size) + " bytes at " + hex(uint32_t(address), 5) +
-                    ", outside the memory a driver call may write");
-        return true;
+        if (address < pc::kMemorySize && s->watch.allows(uint32_t(address), uint32_t(size))) return;
+        s->setFault("write of " + std::to_string(size) + (size == 1 ? " byte at " : " bytes at ") +
+                    hex(uint32_t(address), 5) + ", outside the memory a driver call may write");
     }
 };
 
@@ -182,7 +181,8 @@ void UnicornCpu::countInstructions(bool on) {
 
 uint64_t UnicornCpu::lastInstructions() const { return state_->instructions; }
 
-CallResult UnicornCpu::farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
+CallResult UnicornCpu::farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words,
+                               const CallScope& scope) {
     State& s = *state_;
     if (!s.machine) {
         // The PC's own memory, shared: its DOS and BIOS models and the host see every write.
@@ -191,15 +191,8 @@ CallResult UnicornCpu::farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::sp
         check(uc_hook_add(s.uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&State::onOut), &s, 1, 0, UC_X86_INS_OUT), "hook");
         check(uc_hook_add(s.uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&State::onIn), &s, 1, 0, UC_X86_INS_IN), "hook");
         check(uc_hook_add(s.uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&State::onInterrupt), &s, 1, 0), "hook");
-        // Below the first control block lie the vectors and DOS; above the
-        // banks, the adapter ROM and the system BIOS; between the two pairs
-        // of banks, nothing.
-        const uint32_t forbidden[][2] = {{0, uint32_t(pc::kFirstMcb) * 16 - 1},
-                                         {0xA0000, 0xA7FFF},
-                                         {0xB0000, 0xB7FFF},
-                                         {0xC0000, 0xFFFFF}};
-        for (const auto& r : forbidden)
-            check(uc_hook_add(s.uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&State::onStrayWrite), &s, r[0], r[1]), "hook");
+        // Every write, checked against what the call may write.
+        check(uc_hook_add(s.uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&State::onWrite), &s, 1, 0), "hook");
         s.machine = &m;
     } else if (s.machine != &m) {
         throw std::runtime_error("unicorn: one backend serves one machine");
@@ -208,6 +201,7 @@ CallResult UnicornCpu::farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::sp
     s.hookImage(cs);
 
     pc::Registers& r = m.regs;
+    s.watch.begin(m, scope, r.ss, r.sp, uint16_t(2 * (words.size() + 2)));
     auto push = [&](uint16_t v) {
         r.sp = uint16_t(r.sp - 2);
         m.write16(r.ss, r.sp, v);
@@ -233,7 +227,10 @@ CallResult UnicornCpu::farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::sp
     uint32_t eip = 0, csNow = 0;
     uc_reg_read(s.uc, UC_X86_REG_EIP, &eip);
     uc_reg_read(s.uc, UC_X86_REG_CS, &csNow);
-    std::string at = hex(csNow, 4) + ":" + hex(eip, 4);
+    // Stopped from a memory hook, the emulator leaves the linear address of
+    // the instruction in EIP; a real-mode EIP never passes 0xFFFF.
+    const uint32_t offset = eip > 0xFFFF ? (eip - csNow * 16) & 0xFFFF : eip;
+    std::string at = hex(csNow, 4) + ":" + hex(offset, 4);
     if (!s.fault.empty()) throw std::runtime_error("image at " + at + ": " + s.fault);
     if (e != UC_ERR_OK) throw std::runtime_error("image at " + at + ": " + uc_strerror(e));
     if (linear(uint16_t(csNow), uint16_t(eip)) != target)

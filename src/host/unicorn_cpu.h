@@ -3,11 +3,11 @@
 // as the emulated PC. Port output, int 21h and int 10h go to the PC's port,
 // DOS and BIOS models, so the image sees the machine the native build sees.
 //
-// Writes to memory no driver call may touch (the vectors and DOS below the
-// first control block, the driver's own code, the video adapter and ROM
-// areas outside the four banks) are caught as they happen: the emulator
-// does not enforce the 64 KB segment limit, so a stray pointer would not
-// fault by itself.
+// Every write outside what the call may write (write_watch.h: the banks,
+// the driver's data and DOS blocks, the control-block headers, the host
+// stack and the cells the call names) is caught as it happens and fails the
+// call: the emulator does not enforce the 64 KB segment limit, so a stray
+// pointer would not fault by itself.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ public:
     UnicornCpu();
     ~UnicornCpu() override;
 
-    CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) override;
+    CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words,
+                       const CallScope& scope) override;
 
     // Counts the instructions of each call from now on (slower).
     void countInstructions(bool on);

@@ -96,72 +96,97 @@ bool Machine::validMcb(uint16_t segment) const {
     return signature == kMiddle || signature == kLast;
 }
 
-std::optional<std::vector<McbInfo>> Machine::chain() const {
-    std::vector<McbInfo> blocks;
+McbInfo Machine::mcbAt(uint16_t segment) const {
+    return McbInfo{segment, read16(segment, kMcbOwner), read16(segment, kMcbSize),
+                   read8(segment, kMcbSignature) == kLast};
+}
+
+// The walk keeps one block at a time: a hostile driver may build a chain of
+// tens of thousands of blocks. Every block lies above the one before, so the
+// walk ends after at most as many blocks as there are paragraphs between the
+// first control block and the end of conventional memory.
+template <class Visit>
+bool Machine::walkChain(Visit&& visit) const {
     uint32_t segment = kFirstMcb;
     while (true) {
-        if (segment >= kConventionalEnd || !validMcb(uint16_t(segment))) return std::nullopt;
-        McbInfo info{uint16_t(segment), read16(uint16_t(segment), kMcbOwner),
-                     read16(uint16_t(segment), kMcbSize),
-                     read8(uint16_t(segment), kMcbSignature) == kLast};
-        blocks.push_back(info);
+        if (segment >= kConventionalEnd || !validMcb(uint16_t(segment))) return false;
+        const McbInfo info = mcbAt(uint16_t(segment));
+        if (!visit(info)) return true;
         uint32_t next = segment + info.size + 1;
-        if (info.last) {
-            if (next != kConventionalEnd) return std::nullopt;
-            return blocks;
-        }
+        if (info.last) return next == kConventionalEnd;
         segment = next;
     }
 }
 
+std::optional<std::vector<McbInfo>> Machine::chain() const {
+    std::vector<McbInfo> blocks;
+    if (!walkChain([&](const McbInfo& b) {
+            blocks.push_back(b);
+            return true;
+        }))
+        return std::nullopt;
+    return blocks;
+}
+
 bool Machine::coalesce() {
-    auto blocks = chain();
-    if (!blocks) return false;
-    for (size_t i = 0; i < blocks->size(); ++i) {
-        McbInfo& head = (*blocks)[i];
-        if (head.owner != 0) continue;
-        uint32_t size = head.size;
-        bool last = head.last;
-        size_t j = i + 1;
-        while (!last && j < blocks->size() && (*blocks)[j].owner == 0) {
-            size += (*blocks)[j].size + 1u;
-            last = (*blocks)[j].last;
-            ++j;
+    // Checked whole first, so that a damaged chain is left as it was.
+    if (!walkChain([](const McbInfo&) { return true; })) return false;
+    uint32_t segment = kFirstMcb;
+    while (true) {
+        McbInfo head = mcbAt(uint16_t(segment));
+        if (head.owner == 0 && !head.last) {
+            uint32_t size = head.size;
+            bool last = false;
+            uint32_t next = segment + size + 1;
+            while (!last) {
+                const McbInfo b = mcbAt(uint16_t(next));
+                if (b.owner != 0) break;
+                size += b.size + 1u;
+                last = b.last;
+                next = segment + size + 1;
+            }
+            if (size != head.size) {
+                write16(uint16_t(segment), kMcbSize, uint16_t(size));
+                write8(uint16_t(segment), kMcbSignature, last ? kLast : kMiddle);
+            }
+            head = mcbAt(uint16_t(segment));
         }
-        if (j != i + 1) {
-            write16(head.segment, kMcbSize, uint16_t(size));
-            write8(head.segment, kMcbSignature, last ? kLast : kMiddle);
-            return coalesce();
-        }
+        if (head.last) return true;
+        segment += head.size + 1u;
     }
-    return true;
 }
 
 uint16_t Machine::largestFree() const {
-    auto blocks = chain();
-    if (!blocks) return 0;
     uint32_t best = 0, run = 0;
-    for (const McbInfo& b : *blocks) {
-        if (b.owner == 0) {
-            run = run ? run + b.size + 1 : b.size;
-            best = std::max(best, run);
-        } else {
-            run = 0;
-        }
-    }
+    bool inRun = false;  // a run may start with an empty block
+    if (!walkChain([&](const McbInfo& b) {
+            if (b.owner == 0) {
+                run = inRun ? run + b.size + 1 : b.size;
+                inRun = true;
+                best = std::max(best, run);
+            } else {
+                inRun = false;
+            }
+            return true;
+        }))
+        return 0;
     return uint16_t(std::min<uint32_t>(best, 0xFFFF));
 }
 
 DosResult Machine::allocate(uint16_t paragraphs) {
     DosResult result{false, kErrorDestroyed, 0};
     if (coalesce()) {
-        result = DosResult{false, kErrorNoMemory, 0};
+        // First fit; on failure DOS reports the largest free block.
+        std::optional<McbInfo> fit;
         uint16_t largest = 0;
-        const std::vector<McbInfo> blocks = *chain();
-        for (const McbInfo& b : blocks) {
-            if (b.owner != 0) continue;
+        walkChain([&](const McbInfo& b) {
+            if (b.owner != 0) return true;
             largest = std::max(largest, b.size);
-            if (result.ok || b.size < paragraphs) continue;
+            if (b.size >= paragraphs) fit = b;
+            return !fit;
+        });
+        if (fit) {
+            const McbInfo& b = *fit;
             if (b.size > paragraphs) {
                 // Split: the rest becomes a free block of its own.
                 uint16_t rest = uint16_t(b.segment + 1 + paragraphs);
@@ -173,8 +198,9 @@ DosResult Machine::allocate(uint16_t paragraphs) {
             }
             write16(b.segment, kMcbOwner, kHostPsp);
             result = DosResult{true, uint16_t(b.segment + 1), 0};
+        } else {
+            result = DosResult{false, kErrorNoMemory, largest};
         }
-        if (!result.ok) result.largest = largest;
     }
     std::string text = "int21 48 " + hex(paragraphs, 4) + " -> ";
     text += result.ok ? hex(result.value, 4)
@@ -187,8 +213,10 @@ DosResult Machine::free(uint16_t segment) {
     DosResult result{true, 0, 0};
     uint16_t mcb = uint16_t(segment - 1);
     bool inChain = false;
-    if (auto blocks = chain()) {
-        for (const McbInfo& b : *blocks) inChain |= b.segment == mcb && b.owner != 0;
+    if (walkChain([&](const McbInfo& b) {
+            inChain |= b.segment == mcb && b.owner != 0;
+            return true;
+        })) {
         if (inChain) write16(mcb, kMcbOwner, 0);
         else result = DosResult{false, kErrorBadBlock, 0};
     } else {
@@ -202,18 +230,23 @@ DosResult Machine::free(uint16_t segment) {
 DosResult Machine::resize(uint16_t segment, uint16_t paragraphs) {
     DosResult result{false, kErrorBadBlock, 0};
     uint16_t mcb = uint16_t(segment - 1);
-    std::optional<std::vector<McbInfo>> blocks;
     if (!coalesce()) {
         result = DosResult{false, kErrorDestroyed, 0};
     } else {
-        blocks = chain();
-        auto it = std::find_if(blocks->begin(), blocks->end(),
-                               [&](const McbInfo& b) { return b.segment == mcb && b.owner != 0; });
-        if (it != blocks->end()) {
-            uint32_t room = it->size;
-            bool last = it->last;
-            auto next = it + 1;
-            if (!last && next != blocks->end() && next->owner == 0) {
+        // The block and the one after it, which it may grow into when free.
+        std::optional<McbInfo> block, next;
+        walkChain([&](const McbInfo& b) {
+            if (block) {
+                next = b;
+                return false;
+            }
+            if (b.segment == mcb && b.owner != 0) block = b;
+            return true;
+        });
+        if (block) {
+            uint32_t room = block->size;
+            bool last = block->last;
+            if (!last && next && next->owner == 0) {
                 room += next->size + 1u;
                 last = next->last;
             }

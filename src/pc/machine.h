@@ -119,6 +119,11 @@ public:
 private:
     void record(Event::Kind kind, std::string text);
     bool validMcb(uint16_t segment) const;
+    McbInfo mcbAt(uint16_t segment) const;
+    // Calls visit(McbInfo) for each block in order until it returns false;
+    // false when the chain is damaged (up to where the walk stopped).
+    template <class Visit>
+    bool walkChain(Visit&& visit) const;
     // Joins runs of free blocks; false when the chain is damaged.
     bool coalesce();
 
