@@ -221,6 +221,43 @@ TEST(ScriptParse, LiteralLargerThanTheLiteralAreaIsAnError) {
     EXPECT_EQ(errorOf("DrawBitmap bytes(" + hex + ") 1 1 0 0 0 0 0"), "");
 }
 
+// What the parser accepts the host places: each kind of literal at the most
+// it may hold passes both, one byte more is a script error.
+TEST(ScriptParse, ParserAndHostShareTheLiteralLimit) {
+    auto hex = [](size_t n) {
+        std::string h;
+        for (size_t i = 0; i < n; ++i) h += "41";
+        return h;
+    };
+    auto points = [](size_t n) {
+        std::string list = "[0 0";
+        for (size_t i = 1; i < n; ++i) list += ", 0 0";
+        return list + "]";
+    };
+    const size_t max = kMaxLiteralBytes;
+    struct Case {
+        std::string fits, over;  // lines whose literal is argument `arg`
+        size_t arg;
+    } cases[] = {
+        // A text's zero byte counts.
+        {"TextAt 0 \"" + std::string(max - 1, 'x') + "\" 0 0", "TextAt 0 \"" + std::string(max, 'x') + "\" 0 0", 1},
+        {"TextAt 0 bytes(" + hex(max) + ") 0 0", "TextAt 0 bytes(" + hex(max + 1) + ") 0 0", 1},
+        {"GlyphStringAt bytes(" + hex(max) + ") 0 0", "GlyphStringAt bytes(" + hex(max + 1) + ") 0 0", 0},
+        {"DrawDotList 1 " + points(max / 4), "DrawDotList 1 " + points(max / 4 + 1), 1},
+    };
+    Host host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fits.substr(0, 20));
+        auto calls = parse(c.fits);
+        const Bytes& bytes = std::get<Bytes>(calls.at(0).args.at(c.arg));
+        EXPECT_EQ(bytes.size(), max);
+        EXPECT_NO_THROW(host.placeLiteral(bytes));
+        EXPECT_NE(errorOf(c.over), "");
+    }
+    EXPECT_NE(errorOf(cases[0].over).find("at most 65519 bytes (the host adds a zero byte), this one has 65520"),
+              std::string::npos);
+}
+
 // Any input gives calls or a clean ScriptError: random scripts made of the
 // characters that matter to the syntax, plus some raw bytes.
 TEST(ScriptParse, AnyInputParsesOrFailsCleanly) {

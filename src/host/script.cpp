@@ -278,6 +278,10 @@ ScriptArg convert(const LineScanner& scanner, const Operation& op, const Param& 
                              std::to_string(bytes.size()));
             bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
         } else if (param.kind == ParamKind::Text) {
+            if (bytes.size() >= kMaxLiteralBytes)
+                scanner.fail(where + "a \"...\" text holds at most " + std::to_string(kMaxLiteralBytes - 1) +
+                             " bytes (the host adds a zero byte), this one has " +
+                             std::to_string(bytes.size()));
             bytes.push_back(0);
         }
     }

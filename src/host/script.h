@@ -45,10 +45,6 @@ struct ScriptCall {
     std::vector<ScriptArg> args;
 };
 
-// The largest data literal one argument may carry; it has to fit the
-// host's literal area with zeros after it.
-constexpr size_t kMaxLiteralBytes = size_t(HostLayout::kLiteralParagraphs) * 16 - 16;
-
 // Parses a whole script. Any input gives calls or a ScriptError.
 std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName);
 
