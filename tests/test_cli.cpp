@@ -1,8 +1,10 @@
 // The ncr640 program, run as a separate process on small scripts.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "frame/operation_table.h"
 #include "host/operations.h"
 #include "host/png.h"
+#include "host/script.h"
 
 namespace {
 
@@ -288,6 +291,45 @@ TEST_F(Cli, UnwritableOutputIsStatus2AndLeavesNoPartialFile) {
     EXPECT_NE(r.err.find(path("taken")), std::string::npos) << r.err;
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls", "taken"}));
     EXPECT_TRUE(fs::is_empty(path("taken")));
+}
+
+TEST_F(Cli, ScriptsHaveBounds) {
+    // Endless input without a newline ends at once, at the overlong line.
+    auto start = std::chrono::steady_clock::now();
+    Result r = run({"run", "/dev/zero"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "/dev/zero:1: a line may hold at most 1048576 bytes, this one has more\n");
+
+    r = run({"run", "-"}, "GetZoom\n" + std::string(kMaxLineBytes + 2, ' '));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("<stdin>:2: a line may hold at most"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // A script too large to hold is refused before it is read.
+    const std::string huge = path("huge.calls");
+    std::ofstream(huge).close();
+    fs::resize_file(huge, kMaxScriptBytes + 1);
+    r = run({"run", huge});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("larger than the 256 MiB a script may have"), std::string::npos) << r.err;
+    fs::remove(huge);
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+#endif
+    // Memory stays near the script's size, not a multiple of it.
+    // (Written bit by bit: the children's peak counts this process too.)
+    const size_t size = size_t(16) << 20;
+    {
+        std::ofstream big(path("big.calls"));
+        for (size_t written = 0; written < size; written += 25) big << "SetColor 1\nLine 0 0 9 9\n";
+    }
+    r = run({"run", path("big.calls")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct rusage usage;
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(size_t(usage.ru_maxrss) * 1024, size + (size_t(32) << 20));
 }
 
 }  // namespace

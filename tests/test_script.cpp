@@ -258,6 +258,18 @@ TEST(ScriptParse, ParserAndHostShareTheLiteralLimit) {
               std::string::npos);
 }
 
+TEST(ScriptParse, LinesHaveALimit) {
+    const std::string longest = "GetZoom" + std::string(kMaxLineBytes - 7, ' ');
+    EXPECT_EQ(errorOf("GetZoom\n" + longest + "\nGetZoom"), "");
+    EXPECT_EQ(errorOf(longest + "\r\n"), "") << "a CR is not part of the line";
+    EXPECT_EQ(errorOf("GetZoom\n" + longest + " \nGetZoom"),
+              "t.calls:2: a line may hold at most 1048576 bytes, this one has more");
+    // Arguments past those the operation takes are counted, not kept.
+    std::string many = "Line 0 0 1 1";
+    for (int i = 0; i < 100000; ++i) many += " 0";
+    EXPECT_EQ(errorOf(many), "t.calls:1: Line takes 4 arguments (x1 y1 x2 y2), got 100004");
+}
+
 // Any input gives calls or a clean ScriptError: random scripts made of the
 // characters that matter to the syntax, plus some raw bytes.
 TEST(ScriptParse, AnyInputParsesOrFailsCleanly) {

@@ -5,6 +5,10 @@
 // an operation the driver does not serve); 2 a usage error, a script that
 // does not parse or cannot be read, or an output file that cannot be written.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -186,19 +190,48 @@ void printRunHelp(std::ostream& os) {
     os << "  -h, --help          show this help\n";
 }
 
-std::string readScript(const std::string& path) {
-    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) throw UsageError("ncr640: cannot read " + path + ": " + std::strerror(errno));
+// A whole input file ('-': standard input), at most kMaxScriptBytes. For a
+// script it stops reading once a line grows past kMaxLineBytes, so that
+// endless input without newlines ends at once; the parser then refuses that
+// line, after any error in the lines before it.
+std::string readInput(const std::string& path, bool script) {
+    const std::string shown = path == "-" ? "<stdin>" : path;
+    auto fail = [&](int error) { return UsageError("ncr640: cannot read " + shown + ": " + std::strerror(error)); };
+    const UsageError tooLarge("ncr640: cannot read " + shown + ": larger than the " +
+                              std::to_string(kMaxScriptBytes >> 20) + " MiB " +
+                              (script ? "a script" : "an input") + " may have");
+    int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd > 0) ::close(fd);
+        }
+    } closer{fd};
     std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool failed = std::ferror(f);
-    int error = errno;
-    if (f != stdin) std::fclose(f);
-    if (failed)
-        throw UsageError("ncr640: cannot read " + (path == "-" ? std::string("<stdin>") : path) +
-                         ": " + std::strerror(error));
+    try {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (uint64_t(st.st_size) > kMaxScriptBytes) throw tooLarge;
+            text.reserve(size_t(st.st_size));
+        }
+        size_t lineStart = 0;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw fail(errno);
+            if (n == 0) break;
+            if (text.size() + size_t(n) > kMaxScriptBytes) throw tooLarge;
+            if (size_t nl = std::string_view(buf, size_t(n)).rfind('\n'); nl != std::string_view::npos)
+                lineStart = text.size() + nl + 1;
+            text.append(buf, size_t(n));
+            // One byte more for a CR before the newline.
+            if (script && text.size() - lineStart > kMaxLineBytes + 1) break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw fail(ENOMEM);
+    }
     return text;
 }
 
@@ -243,9 +276,9 @@ RunSettings parseRunArguments(const std::vector<std::string_view>& args) {
 
 int run(const RunSettings& settings) {
     const std::string shownName = settings.script == "-" ? "<stdin>" : settings.script;
-    std::vector<ScriptCall> calls;
+    const std::string text = readInput(settings.script, true);
     try {
-        calls = parseScript(readScript(settings.script), shownName);
+        checkScript(text, shownName);
     } catch (const ScriptError& e) {
         std::cerr << e.what() << '\n';
         return kExitUsage;
@@ -255,8 +288,8 @@ int run(const RunSettings& settings) {
     std::vector<uint8_t> image;
     std::shared_ptr<CpuBackend> cpu;
     if (settings.imagePath) {
-        std::string text = readScript(*settings.imagePath);
-        image.assign(text.begin(), text.end());
+        std::string bytes = readInput(*settings.imagePath, false);
+        image.assign(bytes.begin(), bytes.end());
 #if defined(NCR640_HAVE_UNICORN)
         cpu = std::make_shared<UnicornCpu>();
 #else
@@ -275,7 +308,7 @@ int run(const RunSettings& settings) {
     }
 
     try {
-        runScript(*host, calls, std::cout, shownName);
+        replayScript(*host, text, std::cout, shownName);
     } catch (const CallError& e) {
         std::cout.flush();
         std::cerr << e.what() << '\n';
