@@ -3,7 +3,8 @@
 //
 // Exit status: 0 success; 1 a call failed while the script ran (including
 // an operation the driver does not serve); 2 a usage error, a script that
-// does not parse or cannot be read, or an output file that cannot be written.
+// does not parse or cannot be read, or an output (the result lines on
+// standard output included) that cannot be written.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/output_file.h"
 #include "host/png.h"
 #include "host/script.h"
 #if defined(NCR640_HAVE_UNICORN)
@@ -276,6 +278,21 @@ RunSettings parseRunArguments(const std::vector<std::string_view>& args) {
 
 int run(const RunSettings& settings) {
     const std::string shownName = settings.script == "-" ? "<stdin>" : settings.script;
+    // Where the outputs go is settled before the run: a name given twice,
+    // or one that is an input, is a usage error.
+    const std::vector<Output> outputs = settings.outputs();
+    std::unique_ptr<OutputSet> files;
+    try {
+        std::vector<std::string> paths, inputs;
+        for (const Output& o : outputs) paths.push_back(o.path);
+        if (settings.script != "-") inputs.push_back(settings.script);
+        if (settings.imagePath) inputs.push_back(*settings.imagePath);
+        files = std::make_unique<OutputSet>(paths, inputs);
+    } catch (const OutputError& e) {
+        std::cerr << "ncr640: " << e.what() << '\n';
+        return kExitUsage;
+    }
+
     const std::string text = readInput(settings.script, true);
     try {
         checkScript(text, shownName);
@@ -307,29 +324,40 @@ int run(const RunSettings& settings) {
         return kExitCallFailed;
     }
 
+    // The result lines, every write checked. When an output goes to
+    // standard output they go to standard error, so as not to mix with it.
+    const int resultsFd = files->toStandardOutput() ? 2 : 1;
+    FdStream results(resultsFd);
+    results.exceptions(std::ios::badbit);
+    auto resultsFailed = [&] {
+        std::cerr << "ncr640: cannot write the results to " << (resultsFd == 1 ? "standard output" : "standard error")
+                  << ": " << std::strerror(results.error()) << '\n';
+        return kExitUsage;
+    };
     try {
-        replayScript(*host, text, std::cout, shownName);
+        replayScript(*host, text, results, shownName);
+        results.flush();
     } catch (const CallError& e) {
-        std::cout.flush();
+        bool flushed = results.rdbuf()->pubsync() == 0;
         std::cerr << e.what() << '\n';
+        if (!flushed) resultsFailed();
         return kExitCallFailed;
+    } catch (const std::ios_base::failure&) {
+        return resultsFailed();
     }
-    std::cout.flush();
 
-    // Every output is staged first and renamed into place only when all of
-    // them were written.
-    std::vector<std::unique_ptr<StagedFile>> staged;
+    // Every output is staged first and put in place only when all of them
+    // were written.
     try {
-        for (const Output& o : settings.outputs()) {
-            std::vector<uint8_t> bytes = o.make(*host);
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            std::vector<uint8_t> bytes = outputs[i].make(*host);
             if (bytes.empty()) {
-                std::cerr << "ncr640: no ScratchBuffer at the end of the run: " << o.path << " not written\n";
+                std::cerr << "ncr640: no ScratchBuffer at the end of the run: " << outputs[i].path << " not written\n";
                 continue;
             }
-            staged.push_back(std::make_unique<StagedFile>(o.path));
-            staged.back()->write(bytes);
+            files->stage(i, std::move(bytes));
         }
-        for (auto& f : staged) f->commit();
+        files->commit();
     } catch (const OutputError& e) {
         std::cerr << "ncr640: " << e.what() << '\n';
         return kExitUsage;
@@ -365,7 +393,13 @@ int mainImpl(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return mainImpl(argc, argv);
+        int status = mainImpl(argc, argv);
+        // What went to standard output through stdio (the help).
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::cerr << "ncr640: cannot write standard output: " << std::strerror(errno) << '\n';
+            return kExitUsage;
+        }
+        return status;
     } catch (const UsageError& e) {
         std::cerr << e.what() << '\n';
         return kExitUsage;
