@@ -1,8 +1,16 @@
 // The ncr640 program, run as a separate process on small scripts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <png.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +26,7 @@
 #include "frame/image_header.h"
 #include "host/operations.h"
 #include "host/png.h"
+#include "host/script.h"
 
 namespace {
 
@@ -62,12 +71,15 @@ protected:
         return path(name);
     }
 
-    Result run(const std::vector<std::string>& args, const std::string& input = "") {
+    // Runs the tool; its standard output goes to `stdoutTo` when given.
+    Result run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::string& stdoutTo = "") {
         std::ofstream(io_ / "in", std::ios::binary) << input;
-        std::string command = shellQuoted(NCR640_TOOL);
+        std::string command = runAs_ + shellQuoted(NCR640_TOOL);
         for (const std::string& a : args) command += " " + shellQuoted(a);
         command += " <" + shellQuoted((io_ / "in").string()) + " >" +
-                   shellQuoted((io_ / "out").string()) + " 2>" + shellQuoted((io_ / "err").string());
+                   shellQuoted(stdoutTo.empty() ? (io_ / "out").string() : stdoutTo) + " 2>" +
+                   shellQuoted((io_ / "err").string());
         int status = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -84,7 +96,18 @@ protected:
         return names;
     }
 
+    // A character device like /dev/null (minor 3) or /dev/full (minor 7).
+    // As root, a node of our own, so that a tool that wrongly replaced it
+    // would harm nothing else; otherwise the system's, which it could not
+    // replace. "" when neither can be had.
+    std::string device(const std::string& name, unsigned minor) {
+        if (::geteuid() != 0) return "/dev/" + name;
+        std::string p = path(name);
+        return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? p : "";
+    }
+
     fs::path dir_, io_;
+    std::string runAs_;  // a command the tool runs under, such as setpriv
 };
 
 const char* const kPicture =
@@ -298,6 +321,220 @@ TEST_F(Cli, UnwritableOutputIsStatus2AndLeavesNoPartialFile) {
     EXPECT_NE(r.err.find(path("taken")), std::string::npos) << r.err;
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls", "taken"}));
     EXPECT_TRUE(fs::is_empty(path("taken")));
+}
+
+TEST_F(Cli, OutputsGoIntoWhatIsAtThePath) {
+    const std::string s = script(std::string("GetZoom\n") + kPicture);
+    const Result plain = run({"run", s, "--png", path("p.png")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string picture = readFile(path("p.png"));
+
+    // A device is written to, not replaced.
+    const std::string null = device("null", 3);
+    if (null.empty()) GTEST_SKIP() << "no device node to write to";
+    Result r = run({"run", s, "--banks", null});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(null));
+
+    // A FIFO: its reader gets the picture.
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    r = run({"run", s, "--png", fifo});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(reader);
+    EXPECT_EQ(got, picture);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A symlink (relative to its own directory) stays; the file it names is
+    // replaced and keeps its mode and owner.
+    fs::create_directory(path("sub"));
+    std::ofstream(path("f")) << "old";
+    fs::permissions(path("f"), fs::perms(0640));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path("f").c_str(), 65534, 65534), 0);
+    }
+    fs::create_symlink("../f", path("sub/link"));
+    r = run({"run", s, "--banks", path("sub/link")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(path("sub/link")));
+    EXPECT_EQ(readFile(path("f")).size(), ncr::card::kBankDumpBytes);
+    struct stat st;
+    ASSERT_EQ(::stat(path("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
+    // "-" is standard output; the result lines move to standard error.
+    r = run({"run", s, "--png", "-", "--banks", path("b.bin")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == picture) << "standard output holds the picture alone";
+    EXPECT_EQ(r.err, plain.out);
+    EXPECT_EQ(readFile(path("b.bin")).size(), ncr::card::kBankDumpBytes);
+
+    std::set<std::string> expected{"s.calls", "p.png", "fifo", "sub", "f", "b.bin"};
+    if (null.starts_with(dir_.string())) expected.insert("null");
+    EXPECT_EQ(files(), expected) << "nothing left under a temporary name";
+}
+
+TEST_F(Cli, WriteErrorsOnStandardOutputAreStatus2) {
+    const std::string full = device("full", 7);
+    if (full.empty()) GTEST_SKIP() << "no full device";
+    Result r = run({"run", script("GetZoom\n"), "--banks", path("b.bin")}, "", full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the results to standard output: No space left on device"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("b.bin"))) << "results that cannot be written fail the run";
+    r = run({"--help"}, "", full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, OutputsAreReplacedAllOrNone) {
+    const std::string s = script(kPicture);
+    std::ofstream(path("old.png")) << "old";
+    const std::string full = device("full", 7);
+    struct Case {
+        std::string banks;  // --banks, after --png old.png
+        std::string says;
+    } cases[] = {
+        {"", "an output needs a file name"},
+        {path("no/such/dir/b.bin"), "cannot write " + path("no/such/dir/b.bin")},
+        // A device cannot be taken back, so it is written first; when it
+        // fails nothing has been replaced.
+        {full, "no output was written"},
+    };
+    for (const Case& c : cases) {
+        if (c.banks == full && full.empty()) continue;
+        SCOPED_TRACE(c.banks);
+        Result r = run({"run", s, "--png", path("old.png"), "--banks", c.banks});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(path("old.png")), "old");
+    }
+
+    // A rename that fails is undone: an immutable target refuses it (and a
+    // second name), after the picture was renamed into place.
+    const std::string locked = path("locked.bin");
+    std::ofstream(locked) << "locked";
+    int fd = ::open(locked.c_str(), O_RDONLY);
+    int flags = 0;
+    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (immutable) {
+        Result r = run({"run", s, "--png", path("old.png"), "--banks", locked});
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot write " + locked + ": Operation not permitted; no output was written"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(readFile(path("old.png")), "old");
+        EXPECT_EQ(readFile(locked), "locked");
+    }
+    if (fd >= 0) ::close(fd);
+    std::set<std::string> expected{"s.calls", "old.png", "locked.bin"};
+    if (full.starts_with(dir_.string())) expected.insert("full");
+    EXPECT_EQ(files(), expected);
+
+    // In a sticky directory someone else's file cannot be replaced; mine,
+    // named first, stays as it was.
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) return;
+    fs::permissions(dir_, fs::perms(0755));
+    runAs_ = "/usr/bin/setpriv --reuid=65533 --regid=65533 --clear-groups ";
+    if (run({"--help"}).status != 0) GTEST_SKIP() << "the tool cannot run as another user";
+    const std::string shared = path("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    std::ofstream(shared + "/mine.png") << "mine";
+    std::ofstream(shared + "/theirs.bin") << "theirs";
+    ASSERT_EQ(::chown((shared + "/mine.png").c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chown((shared + "/theirs.bin").c_str(), 65534, 65534), 0);
+    Result r = run({"run", s, "--png", shared + "/mine.png", "--banks", shared + "/theirs.bin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write " + shared + "/theirs.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(shared + "/mine.png"), "mine");
+    EXPECT_EQ(readFile(shared + "/theirs.bin"), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
+}
+
+TEST_F(Cli, TheSameFileTwiceIsAUsageError) {
+    const std::string s = script(kPicture);
+    std::ofstream(path("a.png")) << "keep";
+    fs::create_hard_link(path("a.png"), path("hard.png"));
+    fs::create_symlink("s.calls", path("to-script"));
+    const std::vector<std::string> cases[] = {
+        {"--png", path("x"), "--banks", path("x")},
+        {"--png", path("x"), "--scratch", path("y/../x")},
+        {"--png", path("a.png"), "--banks", path("hard.png")},
+        {"--banks", s},
+        {"--png", path("to-script")},
+        {"--png", "-", "--banks", "-"},
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args{"run", s};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(extra[1] + " " + extra.back());
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("same file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing runs";
+    }
+    EXPECT_EQ(readFile(path("a.png")), "keep");
+    EXPECT_EQ(readFile(s), kPicture);
+    EXPECT_EQ(files(), (std::set<std::string>{"s.calls", "a.png", "hard.png", "to-script"}));
+}
+
+TEST_F(Cli, ScriptsHaveBounds) {
+    // Endless input without a newline ends at once, at the overlong line.
+    auto start = std::chrono::steady_clock::now();
+    Result r = run({"run", "/dev/zero"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "/dev/zero:1: a line may hold at most 1048576 bytes, this one has more\n");
+
+    r = run({"run", "-"}, "GetZoom\n" + std::string(kMaxLineBytes + 2, ' '));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("<stdin>:2: a line may hold at most"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // A script too large to hold is refused before it is read.
+    const std::string huge = path("huge.calls");
+    std::ofstream(huge).close();
+    fs::resize_file(huge, kMaxScriptBytes + 1);
+    r = run({"run", huge});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("larger than the 256 MiB a script may have"), std::string::npos) << r.err;
+    fs::remove(huge);
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+#endif
+    // Memory stays near the script's size, not a multiple of it.
+    // (Written bit by bit: the children's peak counts this process too.)
+    const size_t size = size_t(16) << 20;
+    {
+        std::ofstream big(path("big.calls"));
+        for (size_t written = 0; written < size; written += 25) big << "SetColor 1\nLine 0 0 9 9\n";
+    }
+    r = run({"run", path("big.calls")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct rusage usage;
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(size_t(usage.ru_maxrss) * 1024, size + (size_t(32) << 20));
+}
+
+TEST_F(Cli, LongestOutputNameStillWorks) {
+    const std::string name = std::string(251, 'p') + ".png";  // NAME_MAX
+    Result r = run({"run", script(kPicture), "--png", path(name)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"s.calls", name}));
 }
 
 }  // namespace

@@ -224,6 +224,55 @@ TEST(ScriptParse, LiteralLargerThanTheLiteralAreaIsAnError) {
     EXPECT_EQ(errorOf("DrawBitmap bytes(" + hex + ") 1 1 0 0 0 0 0"), "");
 }
 
+// What the parser accepts the host places: each kind of literal at the most
+// it may hold passes both, one byte more is a script error.
+TEST(ScriptParse, ParserAndHostShareTheLiteralLimit) {
+    auto hex = [](size_t n) {
+        std::string h;
+        for (size_t i = 0; i < n; ++i) h += "41";
+        return h;
+    };
+    auto points = [](size_t n) {
+        std::string list = "[0 0";
+        for (size_t i = 1; i < n; ++i) list += ", 0 0";
+        return list + "]";
+    };
+    const size_t max = kMaxLiteralBytes;
+    struct Case {
+        std::string fits, over;  // lines whose literal is argument `arg`
+        size_t arg;
+    } cases[] = {
+        // A text's zero byte counts.
+        {"TextAt 0 \"" + std::string(max - 1, 'x') + "\" 0 0", "TextAt 0 \"" + std::string(max, 'x') + "\" 0 0", 1},
+        {"TextAt 0 bytes(" + hex(max) + ") 0 0", "TextAt 0 bytes(" + hex(max + 1) + ") 0 0", 1},
+        {"GlyphStringAt bytes(" + hex(max) + ") 0 0", "GlyphStringAt bytes(" + hex(max + 1) + ") 0 0", 0},
+        {"DrawDotList 1 " + points(max / 4), "DrawDotList 1 " + points(max / 4 + 1), 1},
+    };
+    Host host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fits.substr(0, 20));
+        auto calls = parse(c.fits);
+        const Bytes& bytes = std::get<Bytes>(calls.at(0).args.at(c.arg));
+        EXPECT_EQ(bytes.size(), max);
+        EXPECT_NO_THROW(host.placeLiteral(bytes));
+        EXPECT_NE(errorOf(c.over), "");
+    }
+    EXPECT_NE(errorOf(cases[0].over).find("at most 65519 bytes (the host adds a zero byte), this one has 65520"),
+              std::string::npos);
+}
+
+TEST(ScriptParse, LinesHaveALimit) {
+    const std::string longest = "GetZoom" + std::string(kMaxLineBytes - 7, ' ');
+    EXPECT_EQ(errorOf("GetZoom\n" + longest + "\nGetZoom"), "");
+    EXPECT_EQ(errorOf(longest + "\r\n"), "") << "a CR is not part of the line";
+    EXPECT_EQ(errorOf("GetZoom\n" + longest + " \nGetZoom"),
+              "t.calls:2: a line may hold at most 1048576 bytes, this one has more");
+    // Arguments past those the operation takes are counted, not kept.
+    std::string many = "Line 0 0 1 1";
+    for (int i = 0; i < 100000; ++i) many += " 0";
+    EXPECT_EQ(errorOf(many), "t.calls:1: Line takes 4 arguments (x1 y1 x2 y2), got 100004");
+}
+
 // Any input gives calls or a clean ScriptError: random scripts made of the
 // characters that matter to the syntax, plus some raw bytes.
 TEST(ScriptParse, AnyInputParsesOrFailsCleanly) {

@@ -4,7 +4,12 @@
 // Exit status: 0 success; 1 a call failed while the script ran (including
 // an operation the driver does not serve); 2 a usage error, a script that
 // does not parse or cannot be read, a driver image that cannot be loaded or
-// linked, or an output file that cannot be written.
+// linked, or an output (the result lines on standard output included) that
+// cannot be written.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include "host/call_file.h"
 #include "host/host.h"
 #include "host/operations.h"
+#include "host/output_file.h"
 #include "host/png.h"
 #include "host/script.h"
 #if defined(NCR640_HAVE_UNICORN)
@@ -39,10 +45,10 @@ struct UsageError : std::runtime_error {
 };
 
 // An output the run produces after the script succeeded: where it goes and
-// how to make its bytes from the host.
+// how to make its bytes from the host (and the script's text).
 struct Output {
     std::string path;
-    std::function<std::vector<uint8_t>(Host&)> make;
+    std::function<std::vector<uint8_t>(Host&, const std::string& script)> make;
 };
 
 struct RunSettings {
@@ -61,13 +67,13 @@ std::vector<Output> RunSettings::outputs() const {
     std::vector<Output> list;
     if (pngPath) {
         Palette p = palette;
-        list.push_back({*pngPath, [p](Host& h) { return encodePng(h.machine().banks(), p); }});
+        list.push_back({*pngPath, [p](Host& h, const std::string&) { return encodePng(h.machine().banks(), p); }});
     }
-    if (banksPath) list.push_back({*banksPath, [](Host& h) { return h.machine().banks(); }});
+    if (banksPath) list.push_back({*banksPath, [](Host& h, const std::string&) { return h.machine().banks(); }});
     // The ScratchBuffer as the host reaches it (GetScratchBuffer);
     // without one there is nothing to write, and an empty result says so.
     if (scratchPath)
-        list.push_back({*scratchPath, [](Host& h) {
+        list.push_back({*scratchPath, [](Host& h, const std::string&) {
                             CallResult r = h.call(slotOf("GetScratchBuffer"), {});
                             std::vector<uint8_t> bytes;
                             if (r.dx == 0) return bytes;
@@ -76,6 +82,15 @@ std::vector<Output> RunSettings::outputs() const {
                                 bytes[i] = h.machine().read8(r.dx, uint16_t(r.ax + i));
                             return bytes;
                         }});
+    // The parsed script for the DOS host program; the script was checked
+    // before the run, so it parses.
+    if (dosCallsPath) {
+        uint16_t magic = linkMagic;
+        std::string name = script;
+        list.push_back({*dosCallsPath, [magic, name](Host&, const std::string& text) {
+                            return writeCallFile(parseScript(text, name), magic);
+                        }});
+    }
     return list;
 }
 
@@ -193,19 +208,48 @@ void printRunHelp(std::ostream& os) {
     os << "  -h, --help          show this help\n";
 }
 
-std::string readScript(const std::string& path) {
-    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) throw UsageError("ncr640: cannot read " + path + ": " + std::strerror(errno));
+// A whole input file ('-': standard input), at most kMaxScriptBytes. For a
+// script it stops reading once a line grows past kMaxLineBytes, so that
+// endless input without newlines ends at once; the parser then refuses that
+// line, after any error in the lines before it.
+std::string readInput(const std::string& path, bool script) {
+    const std::string shown = path == "-" ? "<stdin>" : path;
+    auto fail = [&](int error) { return UsageError("ncr640: cannot read " + shown + ": " + std::strerror(error)); };
+    const UsageError tooLarge("ncr640: cannot read " + shown + ": larger than the " +
+                              std::to_string(kMaxScriptBytes >> 20) + " MiB " +
+                              (script ? "a script" : "an input") + " may have");
+    int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd > 0) ::close(fd);
+        }
+    } closer{fd};
     std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool failed = std::ferror(f);
-    int error = errno;
-    if (f != stdin) std::fclose(f);
-    if (failed)
-        throw UsageError("ncr640: cannot read " + (path == "-" ? std::string("<stdin>") : path) +
-                         ": " + std::strerror(error));
+    try {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (uint64_t(st.st_size) > kMaxScriptBytes) throw tooLarge;
+            text.reserve(size_t(st.st_size));
+        }
+        size_t lineStart = 0;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw fail(errno);
+            if (n == 0) break;
+            if (text.size() + size_t(n) > kMaxScriptBytes) throw tooLarge;
+            if (size_t nl = std::string_view(buf, size_t(n)).rfind('\n'); nl != std::string_view::npos)
+                lineStart = text.size() + nl + 1;
+            text.append(buf, size_t(n));
+            // One byte more for a CR before the newline.
+            if (script && text.size() - lineStart > kMaxLineBytes + 1) break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw fail(ENOMEM);
+    }
     return text;
 }
 
@@ -250,9 +294,24 @@ RunSettings parseRunArguments(const std::vector<std::string_view>& args) {
 
 int run(const RunSettings& settings) {
     const std::string shownName = settings.script == "-" ? "<stdin>" : settings.script;
-    std::vector<ScriptCall> calls;
+    // Where the outputs go is settled before the run: a name given twice,
+    // or one that is an input, is a usage error.
+    const std::vector<Output> outputs = settings.outputs();
+    std::unique_ptr<OutputSet> files;
     try {
-        calls = parseScript(readScript(settings.script), shownName);
+        std::vector<std::string> paths, inputs;
+        for (const Output& o : outputs) paths.push_back(o.path);
+        if (settings.script != "-") inputs.push_back(settings.script);
+        if (settings.imagePath) inputs.push_back(*settings.imagePath);
+        files = std::make_unique<OutputSet>(paths, inputs);
+    } catch (const OutputError& e) {
+        std::cerr << "ncr640: " << e.what() << '\n';
+        return kExitUsage;
+    }
+
+    const std::string text = readInput(settings.script, true);
+    try {
+        checkScript(text, shownName);
     } catch (const ScriptError& e) {
         std::cerr << e.what() << '\n';
         return kExitUsage;
@@ -262,8 +321,8 @@ int run(const RunSettings& settings) {
     std::vector<uint8_t> image;
     std::shared_ptr<CpuBackend> cpu;
     if (settings.imagePath) {
-        std::string text = readScript(*settings.imagePath);
-        image.assign(text.begin(), text.end());
+        std::string bytes = readInput(*settings.imagePath, false);
+        image.assign(bytes.begin(), bytes.end());
 #if defined(NCR640_HAVE_UNICORN)
         cpu = std::make_shared<UnicornCpu>();
 #else
@@ -282,33 +341,40 @@ int run(const RunSettings& settings) {
         return kExitUsage;
     }
 
+    // The result lines, every write checked. When an output goes to
+    // standard output they go to standard error, so as not to mix with it.
+    const int resultsFd = files->toStandardOutput() ? 2 : 1;
+    FdStream results(resultsFd);
+    results.exceptions(std::ios::badbit);
+    auto resultsFailed = [&] {
+        std::cerr << "ncr640: cannot write the results to " << (resultsFd == 1 ? "standard output" : "standard error")
+                  << ": " << std::strerror(results.error()) << '\n';
+        return kExitUsage;
+    };
     try {
-        runScript(*host, calls, std::cout, shownName);
+        replayScript(*host, text, results, shownName);
+        results.flush();
     } catch (const CallError& e) {
-        std::cout.flush();
+        bool flushed = results.rdbuf()->pubsync() == 0;
         std::cerr << e.what() << '\n';
+        if (!flushed) resultsFailed();
         return kExitCallFailed;
+    } catch (const std::ios_base::failure&) {
+        return resultsFailed();
     }
-    std::cout.flush();
 
-    // Every output is staged first and renamed into place only when all of
-    // them were written.
-    std::vector<std::unique_ptr<StagedFile>> staged;
+    // Every output is staged first and put in place only when all of them
+    // were written.
     try {
-        for (const Output& o : settings.outputs()) {
-            std::vector<uint8_t> bytes = o.make(*host);
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            std::vector<uint8_t> bytes = outputs[i].make(*host, text);
             if (bytes.empty()) {
-                std::cerr << "ncr640: no ScratchBuffer at the end of the run: " << o.path << " not written\n";
+                std::cerr << "ncr640: no ScratchBuffer at the end of the run: " << outputs[i].path << " not written\n";
                 continue;
             }
-            staged.push_back(std::make_unique<StagedFile>(o.path));
-            staged.back()->write(bytes);
+            files->stage(i, std::move(bytes));
         }
-        if (settings.dosCallsPath) {
-            staged.push_back(std::make_unique<StagedFile>(*settings.dosCallsPath));
-            staged.back()->write(writeCallFile(calls, settings.linkMagic));
-        }
-        for (auto& f : staged) f->commit();
+        files->commit();
     } catch (const OutputError& e) {
         std::cerr << "ncr640: " << e.what() << '\n';
         return kExitUsage;
@@ -344,7 +410,13 @@ int mainImpl(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return mainImpl(argc, argv);
+        int status = mainImpl(argc, argv);
+        // What went to standard output through stdio (the help).
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::cerr << "ncr640: cannot write standard output: " << std::strerror(errno) << '\n';
+            return kExitUsage;
+        }
+        return status;
     } catch (const UsageError& e) {
         std::cerr << e.what() << '\n';
         return kExitUsage;

@@ -120,8 +120,7 @@ void Host::checkLink(uint16_t linkCode) const {
 }
 
 FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {
-    constexpr uint32_t kArea = uint32_t(HostLayout::kLiteralParagraphs) * 16;
-    if (bytes.size() > kArea - 16) throw std::runtime_error("host: literal larger than the host's literal area");
+    if (bytes.size() > kMaxLiteralBytes) throw std::runtime_error("host: literal larger than the host's literal area");
     uint8_t* area = machine_.data() + uint32_t(literalSegment_) * 16;
     // Zero what the last literal left, so everything after this one reads 0.
     std::memset(area, 0, literalUsed_);

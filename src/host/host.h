@@ -3,6 +3,7 @@
 // far-calls its operations with word arguments on its own stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -40,6 +41,11 @@ struct HostLayout {
     static constexpr uint16_t kLiteralParagraphs = 0x1000;  // 64 KB literal area
 };
 
+// The most bytes one literal may place (a text's zero byte and a counted
+// string's length byte included): the literal area less a paragraph, which
+// stays zero after it. The script parser and placeLiteral share it.
+inline constexpr size_t kMaxLiteralBytes = size_t(HostLayout::kLiteralParagraphs) * 16 - 16;
+
 // The processor the host's far calls run on. Without one the host uses the
 // native call model (far_call.h); the emulator backend runs real code, and
 // `scope` says what the call may write besides the driver's own memory.
@@ -73,8 +79,8 @@ public:
     FarPtr record(uint16_t offset) const { return FarPtr{offset, dataSegment_}; }
     FarPtr linkRecord() const { return record(HostLayout::kLinkRecord); }
 
-    // Copies a data literal into the host's literal area, which is zero
-    // after it, and returns its far address.
+    // Copies a data literal (at most kMaxLiteralBytes) into the host's
+    // literal area, which is zero after it, and returns its far address.
     FarPtr placeLiteral(std::span<const uint8_t> bytes);
 
     // Far-calls slot `slot` through the OperationTable with the arguments in

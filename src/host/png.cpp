@@ -1,16 +1,12 @@
 #include "host/png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "card/layout.h"
 #include "pc/card.h"
@@ -112,64 +108,6 @@ std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& pa
     if (sink.outOfMemory) throw std::bad_alloc();
     if (!ok) throw std::runtime_error(std::string("PNG encoding failed: ") + sink.message);
     return out;
-}
-
-StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
-    // Found out now rather than at the rename, when other outputs may
-    // already be in place.
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail("cannot write", EISDIR);
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return;
-        if (errno != EEXIST) break;
-    }
-    int error = errno;
-    temp_.clear();
-    fail("cannot write", error);
-}
-
-StagedFile::~StagedFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-}
-
-void StagedFile::fail(const std::string& what, int error) const {
-    throw OutputError(what + " " + target_ + ": " + std::strerror(error));
-}
-
-void StagedFile::write(std::span<const uint8_t> bytes) {
-    if (fd_ < 0) throw std::logic_error("StagedFile::write after commit");
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write", errno);
-        }
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-}
-
-void StagedFile::commit() {
-    if (fd_ < 0) throw std::logic_error("StagedFile::commit twice");
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail("cannot write", errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot write", errno);
-    committed_ = true;
-}
-
-void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-    StagedFile file(path);
-    file.write(bytes);
-    file.commit();
-}
-
-void writePng(const std::string& path, std::span<const uint8_t> banks, const Palette& palette) {
-    std::vector<uint8_t> png = encodePng(banks, palette);
-    writeFileAtomically(path, png);
 }
 
 }  // namespace ncr::host

@@ -1,14 +1,12 @@
 // The screen as a picture: reads the card's four interleaved banks
-// (pc/card.h) and writes a 640x400 indexed PNG through a 4-colour palette. Also the safe
-// way to put any output file on disk.
+// (pc/card.h) and makes a 640x400 indexed PNG through a 4-colour palette.
+// host/output_file.h puts it on disk.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,37 +33,5 @@ Palette parsePalette(std::string_view text);
 // gives it) as an indexed PNG of 2 bits per pixel. Throws
 // std::invalid_argument for a dump of another size.
 std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette);
-
-// An output file that cannot be written; the message names it.
-struct OutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// An output file written under a temporary name beside its target and
-// renamed over the target by commit(), so that a failure never leaves a
-// partial file. Removed again if it is not committed.
-class StagedFile {
-public:
-    explicit StagedFile(std::string target);
-    ~StagedFile();
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    void write(std::span<const uint8_t> bytes);
-    void commit();
-    const std::string& target() const { return target_; }
-
-private:
-    [[noreturn]] void fail(const std::string& what, int error) const;
-
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
-// Both throw OutputError.
-void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
-void writePng(const std::string& path, std::span<const uint8_t> banks, const Palette& palette);
 
 }  // namespace ncr::host

@@ -256,28 +256,33 @@ bool accepts(ParamKind kind, Token::Kind token) {
 }
 
 ScriptArg convert(const LineScanner& scanner, const Operation& op, const Param& param, Token& t) {
-    std::string where = std::string(op.name) + ": " + std::string(param.name) + ": ";
+    // Built only for a message: most arguments never need it.
+    auto where = [&] { return std::string(op.name) + ": " + std::string(param.name) + ": "; };
     if (!accepts(param.kind, t.kind)) {
         std::string got = t.kind == Token::Kind::Bare ? quoted(t.text) : describe(t.kind);
-        scanner.fail(where + "expected " + acceptedLiterals(param.kind) + ", got " + got);
+        scanner.fail(where() + "expected " + acceptedLiterals(param.kind) + ", got " + got);
     }
     if (param.kind == ParamKind::Word) {
         uint16_t word = 0;
         switch (parseInteger(t.text, word)) {
             case IntStatus::Ok: return word;
-            case IntStatus::NotInteger: scanner.fail(where + quoted(t.text) + " is not an integer");
+            case IntStatus::NotInteger: scanner.fail(where() + quoted(t.text) + " is not an integer");
             case IntStatus::OutOfRange:
-                scanner.fail(where + std::string(t.text) + " is out of range (-32768 to 65535)");
+                scanner.fail(where() + std::string(t.text) + " is out of range (-32768 to 65535)");
         }
     }
     std::vector<uint8_t> bytes = std::move(t.bytes);
     if (t.kind == Token::Kind::String) {
         if (param.kind == ParamKind::CountedString) {
             if (bytes.size() > 255)
-                scanner.fail(where + "a counted string holds at most 255 characters, this one has " +
+                scanner.fail(where() + "a counted string holds at most 255 characters, this one has " +
                              std::to_string(bytes.size()));
             bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
         } else if (param.kind == ParamKind::Text) {
+            if (bytes.size() >= kMaxLiteralBytes)
+                scanner.fail(where() + "a \"...\" text holds at most " + std::to_string(kMaxLiteralBytes - 1) +
+                             " bytes (the host adds a zero byte), this one has " +
+                             std::to_string(bytes.size()));
             bytes.push_back(0);
         }
     }
@@ -293,17 +298,23 @@ std::optional<ScriptCall> parseLine(std::string_view text, const std::string& fi
     const Operation* op = findOperation(name->text);
     if (!op) scanner.fail("unknown operation " + quoted(name->text));
 
-    std::vector<Token> tokens;
-    while (std::optional<Token> t = scanner.next()) tokens.push_back(std::move(*t));
-
+    // No more tokens are kept than the operation takes; the rest are only
+    // counted for the message.
     const int arity = op->scriptArity();
-    if (static_cast<int>(tokens.size()) != arity) {
+    std::vector<Token> tokens;
+    tokens.reserve(size_t(arity));
+    size_t extra = 0;
+    while (std::optional<Token> t = scanner.next()) {
+        if (static_cast<int>(tokens.size()) < arity) tokens.push_back(std::move(*t));
+        else ++extra;
+    }
+    if (extra > 0 || static_cast<int>(tokens.size()) != arity) {
         std::string expected = arity == 0   ? "no arguments"
                                : arity == 1 ? "1 argument (" + argumentList(*op) + ")"
                                             : std::to_string(arity) + " arguments (" +
                                                   argumentList(*op) + ")";
         scanner.fail(std::string(op->name) + " takes " + expected + ", got " +
-                     std::to_string(tokens.size()));
+                     std::to_string(tokens.size() + extra));
     }
 
     ScriptCall call{lineNo, op, {}};
@@ -348,31 +359,15 @@ void checkShape(const ScriptCall& call) {
                                     " has too many arguments");
 }
 
-}  // namespace
-
-std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName) {
-    std::vector<ScriptCall> calls;
-    int lineNo = 0;
-    while (!text.empty()) {
-        ++lineNo;
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (std::optional<ScriptCall> call = parseLine(line, fileName, lineNo))
-            calls.push_back(std::move(*call));
-    }
-    return calls;
-}
-
-void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& out,
-               const std::string& fileName) {
-    for (const ScriptCall& call : calls) checkShape(call);
-
+// Makes the calls next() gives, in turn, until it gives none, and prints
+// their result lines. The calls have the shapes of their operations.
+template <class Next>
+void runCalls(Host& host, Next next, std::ostream& out, const std::string& fileName) {
     pc::Machine& m = host.machine();
     const uint16_t ds = host.dataSegment();
     std::vector<Arg> args;
-    for (const ScriptCall& call : calls) {
+    while (const ScriptCall* current = next()) {
+        const ScriptCall& call = *current;
         const Operation& op = *call.operation;
         CallResult r;
         try {
@@ -445,6 +440,51 @@ void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& o
             }
         }
     }
+}
+
+}  // namespace
+
+ScriptReader::ScriptReader(std::string_view text, std::string fileName)
+    : rest_(text), file_(std::move(fileName)) {}
+
+std::optional<ScriptCall> ScriptReader::next() {
+    while (!rest_.empty()) {
+        ++line_;
+        size_t end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLineBytes)
+            throw ScriptError(file_, line_, "a line may hold at most " + std::to_string(kMaxLineBytes) +
+                                                " bytes, this one has more");
+        if (std::optional<ScriptCall> call = parseLine(line, file_, line_)) return call;
+    }
+    return std::nullopt;
+}
+
+std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName) {
+    std::vector<ScriptCall> calls;
+    ScriptReader reader(text, fileName);
+    while (std::optional<ScriptCall> call = reader.next()) calls.push_back(std::move(*call));
+    return calls;
+}
+
+void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& out,
+               const std::string& fileName) {
+    for (const ScriptCall& call : calls) checkShape(call);
+    auto it = calls.begin();
+    runCalls(host, [&] { return it == calls.end() ? nullptr : &*it++; }, out, fileName);
+}
+
+void checkScript(std::string_view text, const std::string& fileName) {
+    for (ScriptReader reader(text, fileName); reader.next();) {
+    }
+}
+
+void replayScript(Host& host, std::string_view text, std::ostream& out, const std::string& fileName) {
+    ScriptReader reader(text, fileName);
+    std::optional<ScriptCall> call;
+    runCalls(host, [&] { return (call = reader.next()) ? &*call : nullptr; }, out, fileName);
 }
 
 }  // namespace ncr::host

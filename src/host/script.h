@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -45,9 +46,29 @@ struct ScriptCall {
     std::vector<ScriptArg> args;
 };
 
-// The largest data literal one argument may carry; it has to fit the
-// host's literal area with zeros after it.
-constexpr size_t kMaxLiteralBytes = size_t(HostLayout::kLiteralParagraphs) * 16 - 16;
+// The longest line a script may have. No sensible line comes near it (the
+// largest literal written out in escapes is about a quarter of it); it
+// bounds what one line may cost to parse.
+inline constexpr size_t kMaxLineBytes = size_t(1) << 20;
+
+// The most a script may hold: the program keeps the whole text while it
+// runs, and this is what it is prepared to hold.
+inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
+
+// A script's calls one at a time, parsed as they are reached, so that
+// walking a script costs one line's worth of memory beside its text.
+class ScriptReader {
+public:
+    // `text` has to outlive the reader.
+    ScriptReader(std::string_view text, std::string fileName);
+    // The next call, or nothing at the end. Throws ScriptError.
+    std::optional<ScriptCall> next();
+
+private:
+    std::string_view rest_;
+    std::string file_;
+    int line_ = 0;
+};
 
 // Parses a whole script. Any input gives calls or a ScriptError.
 std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName);
@@ -59,5 +80,13 @@ std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fi
 // operation.
 void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& out,
                const std::string& fileName = "<script>");
+
+// Checks a whole script as parseScript does, without keeping its calls.
+void checkScript(std::string_view text, const std::string& fileName);
+
+// runScript on the text itself, each line parsed as it is reached, so that
+// memory stays near the text's size however many calls it has. Check the
+// text first: a line that does not parse stops the run there (ScriptError).
+void replayScript(Host& host, std::string_view text, std::ostream& out, const std::string& fileName);
 
 }  // namespace ncr::host
