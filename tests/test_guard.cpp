@@ -341,8 +341,8 @@ std::string mixedScript(int calls) {
                 case ParamKind::Word:
                     s << ' '
                       << (p.name == "factor" ? next(1, 3) : p.name == "index" ? next(0, 15)
-                          : p.name == "size" || p.name == "width" || p.name == "r" || p.name == "w" ||
-                                  p.name == "rx" || p.name == "ry" || p.name == "spacing"
+                          : p.name == "size" || p.name == "width" || p.name == "innerRadius" ||
+                                  p.name == "radiusX" || p.name == "radiusY" || p.name == "spacing"
                               ? next(1, 40)
                               : next(-40, 680));
                     break;

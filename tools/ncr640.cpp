@@ -28,6 +28,7 @@
 #include "host/output_file.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "ncr640_help.h"
 #if defined(NCR640_HAVE_UNICORN)
 #include "host/unicorn_cpu.h"
 #endif
@@ -166,6 +167,8 @@ const std::vector<RunOption>& runOptions() {
 void printMainHelp(std::ostream& os) {
     os << "Usage: ncr640 run SCRIPT [options]\n"
           "       ncr640 run --help\n"
+          "       ncr640 ops\n"
+          "       ncr640 help NAME\n"
           "       ncr640 --help\n"
           "\n"
           "Loads the ncr640 display driver into an emulated PC, links it, and\n"
@@ -175,6 +178,9 @@ void printMainHelp(std::ostream& os) {
           "\n"
           "Commands:\n"
           "  run SCRIPT   replay SCRIPT ('-' reads standard input)\n"
+          "  ops          list the 52 operations with their arguments\n"
+          "  help NAME    describe one operation: arguments, pen, result, an example\n"
+          "               (help --markdown: every operation, as docs/manual/operations.md)\n"
           "\n"
           "Exit status: 0 success, 1 a call failed while the script ran,\n"
           "2 bad usage, a script error or an output file that cannot be written.\n";
@@ -382,6 +388,34 @@ int run(const RunSettings& settings) {
     return 0;
 }
 
+// `ncr640 help [NAME | --markdown]`: an operation's page from the catalogue.
+int help(const std::vector<std::string_view>& args) {
+    if (args.empty()) {
+        printMainHelp(std::cout);
+        return 0;
+    }
+    if (args.size() > 1) throw UsageError("ncr640: help takes one NAME (see ncr640 ops)");
+    std::string_view name = args[0];
+    if (name == "--markdown") {
+        std::cout << ncr::tool::operationsMarkdown();
+        return 0;
+    }
+    if (name == "run") {
+        printRunHelp(std::cout);
+        return 0;
+    }
+    if (const Operation* op = findOperation(name)) {
+        std::cout << ncr::tool::operationPage(*op);
+        return 0;
+    }
+    std::string message = "ncr640: no operation '" + std::string(name) + "'";
+    std::vector<std::string_view> close = ncr::tool::closeOperationNames(name);
+    for (size_t i = 0; i < close.size(); ++i)
+        message += std::string(i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") +
+                   std::string(close[i]);
+    throw UsageError(message + (close.empty() ? "" : "?") + " (ncr640 ops lists them all)");
+}
+
 int mainImpl(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
@@ -392,6 +426,12 @@ int mainImpl(int argc, char** argv) {
         printMainHelp(std::cout);
         return 0;
     }
+    if (args[0] == "ops") {
+        if (args.size() > 1) throw UsageError("ncr640: ops takes no arguments");
+        std::cout << ncr::tool::operationList();
+        return 0;
+    }
+    if (args[0] == "help") return help({args.begin() + 1, args.end()});
     if (args[0] != "run") {
         std::string what = args[0].starts_with("-") ? "option" : "command";
         throw UsageError("ncr640: unknown " + what + " '" + std::string(args[0]) +

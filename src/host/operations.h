@@ -1,6 +1,8 @@
 // The catalog of the driver's 52 operations as the host sees them: slot,
 // argument bytes the operation removes, what comes back, and the declared
-// parameters in the order they are pushed.
+// parameters in the order they are pushed. It also holds each operation's
+// page of the manual, so that the script parser, `ncr640 ops`, `ncr640 help`
+// and docs/manual/operations.md all read one source.
 #pragma once
 
 #include <array>
@@ -47,6 +49,19 @@ constexpr bool isLiteral(ParamKind kind) {
 struct Param {
     std::string_view name;
     ParamKind kind = ParamKind::Word;
+    // What the argument is: its meaning, unit and range.
+    std::string_view about;
+};
+
+// An operation's page in the manual. Plain sentences; `...` marks names and
+// script text, a blank line separates paragraphs.
+struct OperationDoc {
+    std::string_view summary;    // what it does
+    std::string_view pen;        // where the pen is afterwards
+    std::string_view result;     // what comes back, and what a script prints
+    std::string_view placement;  // how the clip window, origin and zoom act on it
+    std::string_view ink;        // how the colour and the write mode act on it
+    std::string_view limits;     // what it does with input out of range
 };
 
 struct Operation {
@@ -58,6 +73,7 @@ struct Operation {
     ResultKind result = ResultKind::None;
     std::array<Param, kMaxParams> paramStorage{};
     int paramCount = 0;
+    OperationDoc doc{};
 
     // Declared parameters, in declaration (push) order.
     constexpr std::span<const Param> params() const {
@@ -82,5 +98,14 @@ const Operation* findOperation(std::string_view name);
 // The slot of the operation of that name, so that no caller writes slot
 // numbers by hand. Throws std::invalid_argument for a name not in the catalog.
 int slotOf(std::string_view name);
+
+// The manual's sections: related operations together, each operation in
+// exactly one of them.
+struct ManualSection {
+    std::string_view title;
+    std::string_view intro;
+    std::span<const std::string_view> names;
+};
+std::span<const ManualSection> manualSections();
 
 }  // namespace ncr::host
