@@ -43,13 +43,16 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The image as built, or empty when this build has none.
-const std::vector<uint8_t>& imageFile() {
+// The image as built, or empty when this build has none (a compiler
+// without -m16 builds no image; its tests skip).
 #if defined(NCR640_IMAGE_FILE)
-    static const std::vector<uint8_t> image = readFile(NCR640_IMAGE_FILE);
+constexpr const char* kImagePath = NCR640_IMAGE_FILE;
 #else
-    static const std::vector<uint8_t> image;
+constexpr const char* kImagePath = "";
 #endif
+
+const std::vector<uint8_t>& imageFile() {
+    static const std::vector<uint8_t> image = *kImagePath ? readFile(kImagePath) : std::vector<uint8_t>{};
     return image;
 }
 
@@ -555,7 +558,7 @@ TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     ASSERT_EQ(run("", "native"), 0);
-    ASSERT_EQ(run(std::string(" --image '") + NCR640_IMAGE_FILE + "'", "image"), 0);
+    ASSERT_EQ(run(std::string(" --image '") + kImagePath + "'", "image"), 0);
     EXPECT_EQ(readFile(dir + "/image.banks"), readFile(dir + "/native.banks"));
     EXPECT_EQ(readFile(dir + "/image.out"), readFile(dir + "/native.out"));
     EXPECT_EQ(run(" --image '" + dir + "/missing.drv'", "missing"), 2);
