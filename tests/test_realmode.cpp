@@ -47,8 +47,10 @@ std::vector<uint8_t> readFile(const std::string& path) {
 // without -m16 builds no image; its tests skip).
 #if defined(NCR640_IMAGE_FILE)
 constexpr const char* kImagePath = NCR640_IMAGE_FILE;
+constexpr const char* kImageElf = NCR640_IMAGE_ELF;
 #else
 constexpr const char* kImagePath = "";
+constexpr const char* kImageElf = "";
 #endif
 
 const std::vector<uint8_t>& imageFile() {
@@ -469,7 +471,6 @@ TEST(RealmodeImage, TheCardNamePointerResolvesAfterLoading) {
     EXPECT_EQ(text, std::string("NCR Graphics Card 640x400  4 Color") + '\0');
 }
 
-#if defined(NCR640_IMAGE_ELF)
 // The oldest processor the image's code runs on, from its instructions:
 // every one is classified by its opcode bytes (8086, 80186, 80386, or later),
 // and the answer is the newest class found.
@@ -480,7 +481,7 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
     char start[32];
     std::snprintf(start, sizeof start, " --start-address=0x%X ", kLinkEntryOffset);
     std::string command =
-        std::string("objdump -d -m i8086 --insn-width=16 -j .text") + start + NCR640_IMAGE_ELF + " 2>/dev/null";
+        std::string("objdump -d -m i8086 --insn-width=16 -j .text") + start + kImageElf + " 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) GTEST_SKIP() << "objdump is not available";
     enum Level { k8086, k186, k386, k486, kPentium, kPentiumPro, kUnknown };
@@ -541,7 +542,6 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
     EXPECT_EQ(std::string(names[oldest]), "80386");
     std::printf("%d instructions; the image needs an %s or later\n", instructions, names[oldest]);
 }
-#endif
 
 #if defined(NCR640_HAVE_UNICORN) && defined(NCR640_TOOL)
 // ncr640 run --image FILE replays a script against the image: the same
