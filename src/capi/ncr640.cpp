@@ -60,11 +60,20 @@ struct Failure {
 
 [[noreturn]] void fail(ncr640_status status, std::string message) { throw Failure{status, std::move(message)}; }
 
-ncr640_status report(ncr640_status status, const std::string& message) {
+// Sets this thread's message without letting an allocation failure out:
+// then the message is at least the fixed one.
+ncr640_status report(ncr640_status status, const char* function, const char* message) {
     try {
-        lastError = message;
+        lastError.assign(function);
+        lastError += ": ";
+        lastError += message;
     } catch (...) {
         lastError.clear();
+        status = NCR640_ERROR_INTERNAL;
+        try {
+            lastError = "out of memory";
+        } catch (...) {
+        }
     }
     return status;
 }
@@ -77,13 +86,13 @@ ncr640_status guarded(const char* function, Body&& body) {
         body();
         return NCR640_OK;
     } catch (const Failure& f) {
-        return report(f.status, std::string(function) + ": " + f.message);
+        return report(f.status, function, f.message.c_str());
     } catch (const std::bad_alloc&) {
-        return report(NCR640_ERROR_INTERNAL, std::string(function) + ": out of memory");
+        return report(NCR640_ERROR_INTERNAL, function, "out of memory");
     } catch (const std::exception& e) {
-        return report(NCR640_ERROR_INTERNAL, std::string(function) + ": " + e.what());
+        return report(NCR640_ERROR_INTERNAL, function, e.what());
     } catch (...) {
-        return report(NCR640_ERROR_INTERNAL, std::string(function) + ": unexpected failure");
+        return report(NCR640_ERROR_INTERNAL, function, "unexpected failure");
     }
 }
 
