@@ -4,41 +4,57 @@
 # data segment on the next paragraph, and written as an MZ executable by
 # tools/mkmz from the relocations the link keeps.
 #
-# NCR640_IMAGE defaults to ON when the compiler accepts -m16; without the
-# toolchain the targets are left out and everything else builds as before.
+# NCR640_IMAGE defaults to ON when the compiler is g++ and accepts -m16 (and
+# the project is the top level); otherwise the targets are left out, the
+# tests that need the image skip, and everything else builds as before.
 
 include(CheckCXXSourceCompiles)
 
 # libstdc++'s configuration header asks for the 32-bit glibc stubs header,
 # which only the multilib packages install; the driver uses none of glibc, so
 # an empty stand-in settles it.
-set(NCR640_RM_INCLUDE ${CMAKE_BINARY_DIR}/realmode-include)
+set(NCR640_RM_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/realmode-include)
 file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing of the C library */\n")
 
 set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
     -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
 
-set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
-set(CMAKE_REQUIRED_QUIET ON)
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # compile only: there is no 16-bit runtime to link
-check_cxx_source_compiles("
+# The image is g++'s -m16 code, the code its instruction counts and the
+# oldest-processor check describe; another compiler builds no image.
+set(NCR640_IMAGE_DEFAULT OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(NCR640_IMAGE_WHY "it is a g++ -m16 build, and the compiler is ${CMAKE_CXX_COMPILER_ID}")
+elseif(NOT NCR640_TOP_LEVEL AND NOT NCR640_IMAGE)
+  set(NCR640_IMAGE_WHY "a subproject builds it only with NCR640_IMAGE=ON")
+else()
+  set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # compile only: there is no 16-bit runtime to link
+  check_cxx_source_compiles("
 #include <stdint.h>
 #include <type_traits>
 static_assert(sizeof(void*) == 4 && std::is_same_v<uint16_t, unsigned short>);
 extern \"C\" void f() { asm volatile(\"movw %%cs, %%ax\" ::: \"ax\"); }
 int main() { return 0; }" NCR640_M16_COMPILES)
-unset(CMAKE_REQUIRED_FLAGS)
-unset(CMAKE_REQUIRED_QUIET)
-unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_QUIET)
+  unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+  if(NCR640_M16_COMPILES)
+    set(NCR640_IMAGE_DEFAULT ON)
+    set(NCR640_IMAGE_WHY "NCR640_IMAGE is OFF")
+  else()
+    set(NCR640_IMAGE_WHY "${CMAKE_CXX_COMPILER} cannot compile for -m16")
+  endif()
+endif()
 
-option(NCR640_IMAGE "Build the real-mode driver image (needs a compiler with -m16)" ${NCR640_M16_COMPILES})
+option(NCR640_IMAGE "Build the real-mode driver image (needs g++ with -m16)" ${NCR640_IMAGE_DEFAULT})
 if(NOT NCR640_IMAGE)
-  message(STATUS "ncr640: real-mode image not built")
+  message(STATUS "ncr640: real-mode image not built: ${NCR640_IMAGE_WHY}")
   return()
 endif()
 if(NOT NCR640_M16_COMPILES)
-  message(FATAL_ERROR "NCR640_IMAGE is ON but ${CMAKE_CXX_COMPILER} cannot compile for -m16")
+  message(FATAL_ERROR "NCR640_IMAGE is ON but the image cannot be built: ${NCR640_IMAGE_WHY}")
 endif()
 
 enable_language(ASM)
@@ -51,7 +67,7 @@ target_compile_definitions(ncr640_image_objs PRIVATE NCR640_REALMODE)
 target_compile_options(ncr640_image_objs PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
 
-set(NCR640_RM_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/realmode/image.ld)
+set(NCR640_RM_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/realmode/image.ld)
 set(NCR640_RM_LINK -m16 -nostdlib -static -no-pie -Wl,-T,${NCR640_RM_SCRIPT} -Wl,--emit-relocs
     -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
 
@@ -69,7 +85,7 @@ set_target_properties(ncr640_image_shifted PROPERTIES OUTPUT_NAME ncr640-shifted
 add_executable(mkmz tools/mkmz.cpp src/host/mz.cpp)  # the header writer the native image uses too
 target_include_directories(mkmz PRIVATE src)
 
-set(NCR640_IMAGE_FILE ${CMAKE_BINARY_DIR}/ncr640.drv)
+set(NCR640_IMAGE_FILE ${CMAKE_CURRENT_BINARY_DIR}/ncr640.drv)
 add_custom_command(OUTPUT ${NCR640_IMAGE_FILE}
   COMMAND mkmz $<TARGET_FILE:ncr640_image_elf> ${NCR640_IMAGE_FILE}
           --shifted $<TARGET_FILE:ncr640_image_shifted> --layout
@@ -83,4 +99,13 @@ if(TARGET ncr640_tests)
   target_compile_definitions(ncr640_tests PRIVATE NCR640_IMAGE_FILE="${NCR640_IMAGE_FILE}"
     NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
 endif()
-include(cmake/doshost.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/doshost.cmake)
+
+if(TARGET ncr640_capi_test)
+  add_dependencies(ncr640_capi_test ncr640_image)
+  target_compile_definitions(ncr640_capi_test PRIVATE NCR640_IMAGE_FILE="${NCR640_IMAGE_FILE}")
+endif()
+
+if(NCR640_INSTALL)
+  install(FILES ${NCR640_IMAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/ncr640 COMPONENT runtime)
+endif()

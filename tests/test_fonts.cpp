@@ -113,12 +113,12 @@ std::vector<uint16_t> Words(const uint16_t* list) {
 }  // namespace
 
 TEST(StrokeFontRules, FixedListsWordForWord) {
-    EXPECT_EQ(Words(StrokeIndex['A']), (std::vector<uint16_t>{0xFA00, 0xFF01, 0x8002, 0x8101, 0x8600,
+    EXPECT_EQ(Words(StrokeIndex[uint8_t('A')]), (std::vector<uint16_t>{0xFA00, 0xFF01, 0x8002, 0x8101, 0x8600,
                                                               0x7D00, 0x80FC, 0x0308, 0x0000}));
     EXPECT_EQ(Words(StrokeIndex[0]), (std::vector<uint16_t>{0x8008, 0xFDF8, 0x8300, 0x0000}));
-    EXPECT_EQ(Words(StrokeIndex[' ']), (std::vector<uint16_t>{0x0008, 0x0000}));
-    for (int c = 22; c <= 32; ++c) EXPECT_EQ(StrokeIndex[c], StrokeIndex[' ']) << c;
-    for (int c = 27; c <= 31; ++c) EXPECT_EQ(StrokeIndex[128 + c], StrokeIndex[' ']) << c;
+    EXPECT_EQ(Words(StrokeIndex[uint8_t(' ')]), (std::vector<uint16_t>{0x0008, 0x0000}));
+    for (int c = 22; c <= 32; ++c) EXPECT_EQ(StrokeIndex[c], StrokeIndex[uint8_t(' ')]) << c;
+    for (int c = 27; c <= 31; ++c) EXPECT_EQ(StrokeIndex[128 + c], StrokeIndex[uint8_t(' ')]) << c;
 }
 
 TEST(StrokeFontRules, PrintableGlyphsKeepToTheCell) {
@@ -168,7 +168,7 @@ TEST(StrokeFontRules, SymbolsAndAlternates) {
         EXPECT_LE(w.maxX, 8);
         EXPECT_GE(w.minY, -7);
         EXPECT_LE(w.maxY, 2);
-        EXPECT_NE(StrokeIndex[128 + c], StrokeIndex[' ']);
+        EXPECT_NE(StrokeIndex[128 + c], StrokeIndex[uint8_t(' ')]);
     }
     for (int e = 0; e < ncr::kStrokeIndexEntries; ++e) EXPECT_LT(WalkList(StrokeIndex[e]).words, 400) << e;
 }

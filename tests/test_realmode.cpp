@@ -50,13 +50,18 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The image as built, or empty when this build has none.
-const std::vector<uint8_t>& imageFile() {
+// The image as built, or empty when this build has none (a compiler
+// without -m16 builds no image; its tests skip).
 #if defined(NCR640_IMAGE_FILE)
-    static const std::vector<uint8_t> image = readFile(NCR640_IMAGE_FILE);
+constexpr const char* kImagePath = NCR640_IMAGE_FILE;
+constexpr const char* kImageElf = NCR640_IMAGE_ELF;
 #else
-    static const std::vector<uint8_t> image;
+constexpr const char* kImagePath = "";
+constexpr const char* kImageElf = "";
 #endif
+
+const std::vector<uint8_t>& imageFile() {
+    static const std::vector<uint8_t> image = *kImagePath ? readFile(kImagePath) : std::vector<uint8_t>{};
     return image;
 }
 
@@ -532,7 +537,6 @@ TEST(RealmodeImage, TheCardNamePointerResolvesAfterLoading) {
     EXPECT_EQ(text, std::string("NCR Graphics Card 640x400  4 Color") + '\0');
 }
 
-#if defined(NCR640_IMAGE_ELF)
 // The oldest processor the image's code runs on, from its instructions:
 // every one is classified by its opcode bytes (8086, 80186, 80386, or later),
 // and the answer is the newest class found.
@@ -543,7 +547,7 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
     char start[32];
     std::snprintf(start, sizeof start, " --start-address=0x%X ", kLinkEntryOffset);
     std::string command =
-        std::string("objdump -d -m i8086 --insn-width=16 -j .text") + start + NCR640_IMAGE_ELF + " 2>/dev/null";
+        std::string("objdump -d -m i8086 --insn-width=16 -j .text") + start + kImageElf + " 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) GTEST_SKIP() << "objdump is not available";
     enum Level { k8086, k186, k386, k486, kPentium, kPentiumPro, kUnknown };
@@ -604,7 +608,6 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
     EXPECT_EQ(std::string(names[oldest]), "80386");
     std::printf("%d instructions; the image needs an %s or later\n", instructions, names[oldest]);
 }
-#endif
 
 #if defined(NCR640_HAVE_UNICORN) && defined(NCR640_TOOL)
 // A scratch directory for runs of the tool, removed afterwards.
@@ -644,7 +647,7 @@ TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
     ToolRun t;
     std::ofstream(t.path("s.calls")) << "Open 1\nSetClipWindow 0 0 639 399\nEllipse 320 200 150 90 1\nGetColor\n";
     ASSERT_EQ(t.run("", "native"), 0);
-    ASSERT_EQ(t.run(std::string(" --image '") + NCR640_IMAGE_FILE + "'", "image"), 0);
+    ASSERT_EQ(t.run(std::string(" --image '") + kImagePath + "'", "image"), 0);
     EXPECT_EQ(readFile(t.path("image.banks")), readFile(t.path("native.banks")));
     EXPECT_EQ(t.read("image.out"), t.read("native.out"));
     EXPECT_EQ(t.run(" --image '" + t.path("missing.drv") + "'", "missing"), 2);

@@ -242,8 +242,8 @@ TEST(WideLine, FilledLinesDrawnTwiceInXorLeaveTheScreen) {
 // frame buffer and the EdgeList's at most 400 entries.
 TEST(WideLine, ScanFillWritesOnlyTheFrameBufferAndTheEdgeList) {
     const char* scripts[] = {
-        "SetClipWindow -32768 -32768 32767 32767\nSetOrigin 0 -30000\n"
-        "WideLine -32768 -32000 32767 32000 2001 2\nWideLine 32767 -32768 -32768 32767 99 1\n",
+        ("SetClipWindow -32768 -32768 32767 32767\nSetOrigin 0 -30000\n"
+         "WideLine -32768 -32000 32767 32000 2001 2\nWideLine 32767 -32768 -32768 32767 99 1\n"),
         "SetClipWindow 0 0 639 399\nSetOrigin -200 -300\nWideLine 0 0 600 390 51 1\n",
         "SetClipWindow 0 0 1279 799\nSetZoom 2\nSetOrigin -100 -150\nWideLine 0 0 1200 790 51 2\n",
         "SetClipWindow -1000 -1000 30000 30000\nSetZoom 2\nWideLine -900 -800 29000 30000 301 1\n",
