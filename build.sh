@@ -2,6 +2,8 @@
 # Set-up and build in one step on a fresh Debian machine.
 #   ./build.sh demo   install what is missing, build, render examples/demo.calls to build/demo.png
 #   ./build.sh test   install what is missing, build, run the tests
+#   ./build.sh web    install emscripten, build the playground into build-web/,
+#                     serve it on localhost (PORT, default 8640)
 #   ./build.sh deps   only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +14,8 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ binutils pkg-config libgtest-dev libpng-dev
           libunicorn-dev dosbox python3 libbenchmark-dev libsdl2-gfx-dev libpixman-1-dev
           ${EXTRA_PACKAGES:-})
+# The playground needs only emscripten, CMake and Python's web server.
+[ "${1:-}" = web ] && packages=(cmake ninja-build emscripten python3 ${EXTRA_PACKAGES:-})
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -25,6 +29,13 @@ fi
 
 [ "${1:-}" = deps ] && exit 0
 
+if [ "${1:-}" = web ]; then
+  [ -f build-web/CMakeCache.txt ] || emcmake cmake -S web -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-web -j "$(nproc)"
+  echo "the playground: http://localhost:${PORT:-8640}/ (Ctrl-C stops the server)"
+  exec python3 -m http.server "${PORT:-8640}" --bind 127.0.0.1 --directory build-web/site
+fi
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
@@ -32,5 +43,5 @@ case "${1:-test}" in
   demo) ./build/ncr640 run examples/demo.calls --png build/demo.png
         echo "wrote build/demo.png" ;;
   test) ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
-  *) echo "usage: ./build.sh demo|test|deps" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh demo|test|web|deps" >&2; exit 2 ;;
 esac
