@@ -7,7 +7,10 @@
 #                      tests in build/; runs them
 #   ./build.sh bench   the benchmarks and their peer libraries in build-bench/;
 #                      prints the side-by-side table
-#   ./build.sh deps [demo|test|bench ...]   only installs (default: all three)
+#   ./build.sh web     the playground (WebAssembly) in build-web/; serves it on
+#                      localhost (PORT, default 8640)
+#   ./build.sh deps [demo|test|bench|web ...]   only installs (default: the
+#                      first three)
 # EXTRA_PACKAGES adds packages to what is installed (CI adds clang with it).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,6 +24,8 @@ demo_packages=(cmake ninja-build g++ libpng-dev)
 test_packages=("${demo_packages[@]}" pkg-config libgtest-dev libunicorn-dev binutils dosbox python3)
 # The benchmarks add Google Benchmark and the peers: SDL2_gfx and pixman.
 bench_packages=("${demo_packages[@]}" pkg-config libbenchmark-dev libsdl2-gfx-dev libpixman-1-dev)
+# The playground needs only emscripten, CMake with Ninja and Python's web server.
+web_packages=(cmake ninja-build emscripten python3)
 
 install_missing() {
   local missing=() p
@@ -54,6 +59,12 @@ case "$command" in
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCR640_TESTS=OFF -DNCR640_BENCH=ON >/dev/null
     cmake --build build-bench -j "$jobs" --target ncr640_bench
     ./build-bench/bench/ncr640_bench --table ;;
+  web)
+    install_missing "${web_packages[@]}"
+    [ -f build-web/CMakeCache.txt ] || emcmake cmake -S web -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web -j "$jobs"
+    echo "the playground: http://localhost:${PORT:-8640}/ (Ctrl-C stops the server)"
+    exec python3 -m http.server "${PORT:-8640}" --bind 127.0.0.1 --directory build-web/site ;;
   deps)
     shift
     [ $# -gt 0 ] || set -- demo test bench
@@ -63,9 +74,10 @@ case "$command" in
         demo) wanted+=("${demo_packages[@]}") ;;
         test) wanted+=("${test_packages[@]}") ;;
         bench) wanted+=("${bench_packages[@]}") ;;
-        *) echo "usage: ./build.sh deps [demo|test|bench ...]" >&2; exit 2 ;;
+        web) wanted+=("${web_packages[@]}") ;;
+        *) echo "usage: ./build.sh deps [demo|test|bench|web ...]" >&2; exit 2 ;;
       esac
     done
     install_missing $(printf '%s\n' "${wanted[@]}" | sort -u) ;;
-  *) echo "usage: ./build.sh demo|test|bench|deps" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh demo|test|bench|web|deps" >&2; exit 2 ;;
 esac
