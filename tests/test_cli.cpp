@@ -189,7 +189,9 @@ TEST_F(Cli, ScriptFromStandardInput) {
 
     Result bad = run({"run", "-"}, "GetZoom\nLine 1 2\n");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "<stdin>:2: Line takes 4 arguments (x1 y1 x2 y2), got 2\n");
+    EXPECT_EQ(bad.err, "<stdin>:2:9: error: Line takes 4 arguments (x1 y1 x2 y2), got 2\n"
+                       "    2 | Line 1 2\n"
+                       "      |         ^\n");
     EXPECT_EQ(bad.out, "") << "nothing runs before the whole script parsed";
 }
 
@@ -197,7 +199,9 @@ TEST_F(Cli, ScriptErrorRunsNothingAndWritesNothing) {
     std::string s = script("Open 4\nGetZoom\nSetColor 70000\n");
     Result r = run({"run", s, "--png", path("p.png"), "--banks", path("b.bin")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, s + ":3: SetColor: index: 70000 is out of range (-32768 to 65535)\n");
+    EXPECT_EQ(r.err, s + ":3:10: error: SetColor: index: 70000 is out of range (-32768 to 65535)\n"
+                        "    3 | SetColor 70000\n"
+                        "      |          ^\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
 }
@@ -225,7 +229,7 @@ TEST_F(Cli, UnservedOperationFailsWithStatus1AndWritesNothing) {
     std::string s = script("GetZoom\n# then\nDrawArc 0 0 10 0 0 10 10 1\nGetZoom\n");
     Result r = run({"run", s, "--image", drv, "--png", path("p.png"), "--banks", path("b.banks")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, s + ":3: DrawArc is not available in this driver\n");
+    EXPECT_EQ(r.err, s + ":3: error: DrawArc is not available in this driver\n");
     EXPECT_EQ(r.out, "GetZoom -> AX=0x0001\n");
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
     // The same copy runs every other operation.
@@ -497,11 +501,11 @@ TEST_F(Cli, ScriptsHaveBounds) {
     Result r = run({"run", "/dev/zero"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "/dev/zero:1: a line may hold at most 1048576 bytes, this one has more\n");
+    EXPECT_EQ(r.err, "/dev/zero:1: error: a line may hold at most 1048576 bytes, this one has more\n");
 
     r = run({"run", "-"}, "GetZoom\n" + std::string(kMaxLineBytes + 2, ' '));
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("<stdin>:2: a line may hold at most"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("<stdin>:2: error: a line may hold at most"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 
     // A script too large to hold is refused before it is read.

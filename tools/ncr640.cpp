@@ -408,12 +408,9 @@ int help(const std::vector<std::string_view>& args) {
         std::cout << ncr::tool::operationPage(*op);
         return 0;
     }
-    std::string message = "ncr640: no operation '" + std::string(name) + "'";
-    std::vector<std::string_view> close = ncr::tool::closeOperationNames(name);
-    for (size_t i = 0; i < close.size(); ++i)
-        message += std::string(i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") +
-                   std::string(close[i]);
-    throw UsageError(message + (close.empty() ? "" : "?") + " (ncr640 ops lists them all)");
+    const std::string suggestion = didYouMean(name);
+    throw UsageError("ncr640: no operation '" + std::string(name) + "'" +
+                     (suggestion.empty() ? "" : "; " + suggestion) + " (ncr640 ops lists them all)");
 }
 
 int mainImpl(int argc, char** argv) {
