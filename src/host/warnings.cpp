@@ -161,7 +161,7 @@ std::vector<std::string> ScriptChecker::check(const ScriptCall& call) {
     std::vector<std::string> warnings;
     const Operation& op = *call.operation;
     const size_t slot = size_t(op.slot);
-    const std::string name(op.name);
+    auto name = [&] { return std::string(op.name); };
     bool needsScratch = (flags_[slot] & kScratch) != 0;
 
     switch (role_[slot]) {
@@ -240,23 +240,23 @@ std::vector<std::string> ScriptChecker::check(const ScriptCall& call) {
 
     if ((flags_[slot] & kDraws) && !clipWarned_) {
         if (!clip_.set) {
-            warnings.push_back(name + " draws, but no clip window was set: the window is still the single point "
+            warnings.push_back(name() + " draws, but no clip window was set: the window is still the single point "
                                       "(0, 0) (SetClipWindow sets it)");
             clipWarned_ = true;
         } else if (clip_.x1 > clip_.x2 || clip_.y1 > clip_.y2) {
-            warnings.push_back(name + " draws in an empty clip window (" + std::to_string(clip_.x1) + ", " +
+            warnings.push_back(name() + " draws in an empty clip window (" + std::to_string(clip_.x1) + ", " +
                                std::to_string(clip_.y1) + ")-(" + std::to_string(clip_.x2) + ", " +
                                std::to_string(clip_.y2) + "): x1 is above x2 or y1 above y2");
             clipWarned_ = true;
         }
     }
     if ((flags_[slot] & kBitmapFont) && zoom_ != 1 && !zoomTextWarned_) {
-        warnings.push_back(name + " draws nothing at zoom " + number(zoom_) +
+        warnings.push_back(name() + " draws nothing at zoom " + number(zoom_) +
                            ": the bitmap font is drawn only at zoom 1 (the pen still moves)");
         zoomTextWarned_ = true;
     }
     if (needsScratch && !scratch_ && !scratchWarned_) {
-        warnings.push_back(name + " needs the ScratchBuffer, and there is none " +
+        warnings.push_back(name() + " needs the ScratchBuffer, and there is none " +
                            (everReleased_ ? "since the buffers were released" : "yet") +
                            " (Open or AllocateBuffers makes it)");
         scratchWarned_ = true;
