@@ -95,7 +95,8 @@ constexpr Command kCommands[] = {
      "that the screens are equal. Each of A and B is a bank dump of 65536 bytes, or a host call script (a "
      "file whose name ends in .calls, or '-' for standard input), which is run on the native driver as run "
      "runs it, without its result lines and warnings. Bank bytes that hold no pixel are compared too. The "
-     "exit status is 0 when the screens are equal and 1 when they differ.",
+     "exit status is 0 when the screens are equal, 1 when they differ, and 2 when a screen cannot be had (a "
+     "file that cannot be read, a script that does not parse or whose call fails).",
      kDiffOptions},
     {"ops", {}, 0, "list the 52 operations with their script arguments",
      "Lists the driver's 52 operations, one line each: the name and the arguments a script line gives, in "

@@ -62,6 +62,7 @@ inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
 // A script's calls one at a time, parsed as they are reached, so that
 // walking a script costs one line's worth of memory beside its text.
+// A UTF-8 byte-order mark at the start of the text is skipped.
 class ScriptReader {
 public:
     // `text` has to outlive the reader.
