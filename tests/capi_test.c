@@ -363,7 +363,8 @@ static void test_misuse_is_a_status(void) {
     ncr640_pc* fresh = create_native();
     CHECK_OK(ncr640_run(fresh, kSetup, NULL));
     CHECK_STATUS(ncr640_run(fresh, "FillRect 0 0 99 99\nLine 1 2 3\n", &r), NCR640_ERROR_ARGUMENT);
-    CHECK_ERROR_MENTIONS("script:2: Line takes 4 arguments (x1 y1 x2 y2), got 3");
+    CHECK_ERROR_MENTIONS("script:2:");
+    CHECK_ERROR_MENTIONS("Line takes 4 arguments (x1 y1 x2 y2), got 3");
     CHECK(r.kind == NCR640_RESULT_NONE && ncr640_pixel(fresh, 0, 0) == 0);
     CHECK_STATUS(ncr640_run(fresh, NULL, &r), NCR640_ERROR_ARGUMENT);
     CHECK_OK(ncr640_run(fresh, "", &r)); /* nothing to do */

@@ -21,9 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "ncr640/version.h"
 #include "card/layout.h"
 #include "frame/operation_table.h"
 #include "frame/image_header.h"
+#include "host/cli.h"
+#include "host/diff.h"
 #include "host/operations.h"
 #include "host/png.h"
 #include "host/script.h"
@@ -130,12 +133,32 @@ TEST_F(Cli, HelpAndUsageErrors) {
         {{"-h"}, 0, true, "Usage: ncr640 run SCRIPT"},
         {{"run", "--help"}, 0, true, "--palette RRGGBB,RRGGBB,RRGGBB,RRGGBB"},
         {{"run", ok, "--help"}, 0, true, "--link-magic"},
+        {{"png", "--help"}, 0, true, "Usage: ncr640 png BANKS OUT.png [options]"},
+        {{"help", "diff"}, 0, true, "Usage: ncr640 diff A B [options]"},
+        {{"--version"}, 0, true, "ncr640 " NCR640_VERSION_STRING "\n"},
+        {{"--version", "run"}, 2, false, "--version takes no arguments"},
         {{}, 2, false, "Usage: ncr640"},
         {{"draw"}, 2, false, "unknown command 'draw'"},
         {{"--frobnicate"}, 2, false, "unknown option '--frobnicate'"},
         {{"run"}, 2, false, "run needs a SCRIPT"},
         {{"run", ok, "--frobnicate"}, 2, false, "unknown option '--frobnicate'"},
-        {{"run", ok, ok}, 2, false, "one SCRIPT"},
+        {{"run", ok, ok}, 2, false, "run takes one SCRIPT, got also '" + ok + "'"},
+        {{"run", "--", "--png"}, 2, false, "cannot read --png"},
+        {{"run", ok, "--trace=yes"}, 2, false, "--trace takes no value"},
+        {{"run", ok, "--scale", "0"}, 2, false, "bad --scale '0': expected 1 to 16"},
+        {{"run", ok, "--scale", "17"}, 2, false, "bad --scale '17'"},
+        {{"run", ok, "--stop-at", "0"}, 2, false, "bad --stop-at '0'"},
+        {{"run", ok, "--stop-at", "x"}, 2, false, "bad --stop-at 'x'"},
+        {{"run", ok, "--no-warnings", "--werror"}, 2, false, "cannot go together"},
+        {{"run", ok, "--trace", "--image", ok}, 2, false, "--trace shows the native driver's state"},
+        {{"png", ok}, 2, false, "png needs OUT.png"},
+        {{"png", ok, path("p.png"), "x"}, 2, false, "png takes BANKS and OUT.png, got also 'x'"},
+        {{"png", ok, path("p.png")}, 2, false, ok + " is not a bank dump: it has 8 bytes, a dump 65536"},
+        {{"png", ok, ok}, 2, false, "same file"},
+        {{"diff", ok}, 2, false, "diff needs B"},
+        {{"diff", "-", "-"}, 2, false, "only one of A and B"},
+        {{"diff", ok, dir_.string()}, 2, false, "cannot read " + dir_.string()},
+        {{"ops", "Line"}, 2, false, "ops takes no operands, got also 'Line'"},
         {{"run", ok, "--png"}, 2, false, "--png needs a value FILE"},
         {{"run", ok, "--png", path("a.png"), "--png", path("b.png")}, 2, false, "--png given twice"},
         {{"run", ok, "--link-magic", "65536"}, 2, false, "bad --link-magic '65536'"},
@@ -163,7 +186,7 @@ TEST_F(Cli, HelpAndUsageErrors) {
 
 TEST_F(Cli, PrintsResultsInCallOrder) {
     Result r = run({"run", script("Open 4\nSetColor 3\nGetColor\nGetScreenExtent\nLine 0 0 100 50\n"
-                                  "GetZoom\n")});
+                                  "GetZoom\n"), "--no-warnings"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(std::regex_match(r.out, std::regex("Open -> AX=0x0000 status=0 scratchSegment=0x[0-9A-F]{4}\n"
@@ -189,7 +212,9 @@ TEST_F(Cli, ScriptFromStandardInput) {
 
     Result bad = run({"run", "-"}, "GetZoom\nLine 1 2\n");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "<stdin>:2: Line takes 4 arguments (x1 y1 x2 y2), got 2\n");
+    EXPECT_EQ(bad.err, "<stdin>:2:9: error: Line takes 4 arguments (x1 y1 x2 y2), got 2\n"
+                       "    2 | Line 1 2\n"
+                       "      |         ^\n");
     EXPECT_EQ(bad.out, "") << "nothing runs before the whole script parsed";
 }
 
@@ -197,7 +222,9 @@ TEST_F(Cli, ScriptErrorRunsNothingAndWritesNothing) {
     std::string s = script("Open 4\nGetZoom\nSetColor 70000\n");
     Result r = run({"run", s, "--png", path("p.png"), "--banks", path("b.bin")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, s + ":3: SetColor: index: 70000 is out of range (-32768 to 65535)\n");
+    EXPECT_EQ(r.err, s + ":3:10: error: SetColor: index: 70000 is out of range (-32768 to 65535)\n"
+                        "    3 | SetColor 70000\n"
+                        "      |          ^\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
 }
@@ -223,9 +250,9 @@ TEST_F(Cli, UnservedOperationFailsWithStatus1AndWritesNothing) {
     std::ofstream(drv, std::ios::binary) << image;
 
     std::string s = script("GetZoom\n# then\nDrawArc 0 0 10 0 0 10 10 1\nGetZoom\n");
-    Result r = run({"run", s, "--image", drv, "--png", path("p.png"), "--banks", path("b.banks")});
+    Result r = run({"run", s, "--image", drv, "--png", path("p.png"), "--banks", path("b.banks"), "--no-warnings"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, s + ":3: DrawArc is not available in this driver\n");
+    EXPECT_EQ(r.err, s + ":3: error: DrawArc is not available in this driver\n");
     EXPECT_EQ(r.out, "GetZoom -> AX=0x0001\n");
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls"}));
     // The same copy runs every other operation.
@@ -497,11 +524,11 @@ TEST_F(Cli, ScriptsHaveBounds) {
     Result r = run({"run", "/dev/zero"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "/dev/zero:1: a line may hold at most 1048576 bytes, this one has more\n");
+    EXPECT_EQ(r.err, "/dev/zero:1: error: a line may hold at most 1048576 bytes, this one has more\n");
 
     r = run({"run", "-"}, "GetZoom\n" + std::string(kMaxLineBytes + 2, ' '));
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("<stdin>:2: a line may hold at most"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("<stdin>:2: error: a line may hold at most"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 
     // A script too large to hold is refused before it is read.
@@ -535,6 +562,276 @@ TEST_F(Cli, LongestOutputNameStillWorks) {
     Result r = run({"run", script(kPicture), "--png", path(name)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(files(), (std::set<std::string>{"s.calls", name}));
+}
+
+
+// ---- warnings ----------------------------------------------------------------
+
+// '@' stands for the script's path.
+std::string withPath(std::string text, const std::string& path) {
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, path);
+    return text;
+}
+
+TEST_F(Cli, WarningsNameTheLineAndTheRunStillSucceeds) {
+    const std::string noClip = "draws, but no clip window was set: the window is still the single point (0, 0) "
+                               "(SetClipWindow sets it)\n";
+    struct Case {
+        std::string script;
+        std::string warnings;
+    } cases[] = {
+        {kPicture, ""},
+        {"Open 1\nLine 0 0 9 9\nLine 0 0 9 9\nSetClipWindow 5 5 1 1\nFillRect 0 0 9 9\n"
+         "SetClipWindow 0 0 639 399\nRestoreState\nDrawGrid 8\n",
+         "@:2: warning: Line " + noClip +
+             "@:5: warning: FillRect draws in an empty clip window (5, 5)-(1, 1): x1 is above x2 or y1 above y2\n"
+             "@:8: warning: DrawGrid " + noClip},
+        {"SetColor 15\nSetColor 16\nSetColor 0x0105\n",
+         "@:2: warning: SetColor 16 changes nothing: colour indices are 0 to 15 (the low byte counts)\n"
+         "@:3: warning: SetColor 261: only the low byte counts, so this is index 5\n"},
+        {"Open 1\nSetClipWindow 0 0 639 399\nDrawDotList 2 [1 1, 2 2]\nDrawDotList 3 [1 1, 2 2]\n",
+         "@:4: warning: DrawDotList: count 3 is more than the 2 points in the list; the driver reads past its end\n"},
+        {"Open 4\nSetClipWindow 0 0 639 399\nSetZoom 2\nTextAt 9 \"a\" 0 9\nGlyphStringAt \"a\" 0 9\n"
+         "StrokeStringAt \"a\" 0 9 1\nSetZoom 1\nTextBy 9 \"a\" 0 0\nSetZoom 2\nGlyphStringBy \"a\" 0 0\n",
+         "@:4: warning: TextAt draws nothing at zoom 2: the bitmap font is drawn only at zoom 1 (the pen still "
+         "moves)\n"
+         "@:10: warning: GlyphStringBy draws nothing at zoom 2: the bitmap font is drawn only at zoom 1 (the pen "
+         "still moves)\n"},
+        {"Open 1\nSetClipWindow 0 0 639 399\nDrawBitmap bytes(FF FF) 2 1 0 0 0 0 0\n"
+         "DrawBitmap bytes(FF) 2 1 0 0 0 0 0\nDrawBitmap bytes(FF FF FF) 2 1 0 0 15 1 1\n",
+         "@:4: warning: DrawBitmap: rows 2 and rowBytes 1 need 2 bytes of image, the literal gives 1; the driver "
+         "reads past its end\n"
+         "@:5: warning: DrawBitmap: lastRow 1 and lastColumn 15 need 4 bytes of image, the literal gives 3; the "
+         "driver reads past its end\n"},
+        {"SaveRect 0 0 7 7\nReadRows 0 1\nOpen 1\nSetClipWindow 0 0 639 399\nSaveRect 0 0 7 7\n"
+         "Close\nWideLine 0 0 100 0 9 1\nWideLine 0 0 100 50 9 0\nWideLine 0 0 100 50 9 1\n",
+         "@:1: warning: SaveRect needs the ScratchBuffer, and there is none yet (Open or AllocateBuffers makes it)\n"
+         "@:9: warning: WideLine needs the ScratchBuffer, and there is none since the buffers were released (Open "
+         "or AllocateBuffers makes it)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string s = script(c.script);
+        fs::remove(path("b.banks"));
+        Result r = run({"run", s, "--banks", path("b.banks")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, withPath(c.warnings, s));
+        EXPECT_TRUE(fs::exists(path("b.banks")));
+    }
+}
+
+// A SetZoom warned about is one the driver ignores, and only such: the
+// GetZoom after each tells.
+TEST_F(Cli, WarnedZoomsAreTheOnesTheDriverIgnores) {
+    const std::string text =
+        "SetZoom 2\nGetZoom\n"
+        "Open 4\nSetZoom 4\nGetZoom\nSetZoom 5\nGetZoom\nSetZoom 0\nGetZoom\nSetZoom 3\nGetZoom\n"
+        "Open 8\nSetZoom 8\nGetZoom\n"  // the table of zoom limit 4 stays
+        "Close\nOpen 1\nSetZoom 2\nGetZoom\n"
+        "ReleaseBuffers\nAllocateBuffers 60\nSetZoom 100\nGetZoom\nSetZoom 61\nGetZoom\n"
+        "SaveState\nSetZoom 1\nGetZoom\nRestoreState\nGetZoom\nReleaseBuffers\nSetZoom 61\nGetZoom\n";
+    const std::string s = script(text);
+    Result r = run({"run", s});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out), lines(text);
+    int line = 0, zooms = 0, factor = -1, setAt = 0;
+    for (std::string call; std::getline(lines, call);) {
+        ++line;
+        if (call.starts_with("SetZoom ")) {
+            factor = std::stoi(call.substr(8));
+            setAt = line;
+        }
+        if (call != "GetZoom") continue;
+        std::string result;
+        do ASSERT_TRUE(std::getline(out, result));
+        while (!result.starts_with("GetZoom"));
+        if (factor < 0) continue;
+        const bool ignored = std::stoi(result.substr(result.find('=') + 1), nullptr, 16) != factor;
+        const std::string warning = s + ":" + std::to_string(setAt) + ": warning: SetZoom ";
+        EXPECT_EQ(r.err.find(warning) != std::string::npos, ignored) << "SetZoom " << factor << " at line " << setAt;
+        factor = -1;
+        ++zooms;
+    }
+    EXPECT_EQ(zooms, 11);
+    EXPECT_NE(r.err.find(":6: warning: SetZoom 5 is ignored: it is beyond the zoom limit 4 that Open allowed\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(":17: warning: SetZoom 2 is ignored: Open was given zoom limit 1, which allows no zooming\n"),
+              std::string::npos) << r.err;
+}
+
+TEST_F(Cli, WarningsCanBeSilencedOrMadeErrors) {
+    const std::string s = script("Open 1\nLine 0 0 9 9\nSetColor 99\n");
+    Result r = run({"run", s, "--no-warnings", "--png", path("p.png")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(path("p.png")));
+
+    // The first warning stops the run before anything is called.
+    r = run({"run", s, "--werror", "--png", path("q.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, s + ":2: warning: Line draws, but no clip window was set: the window is still the single point "
+                         "(0, 0) (SetClipWindow sets it)\n");
+    EXPECT_EQ(r.out, "") << "Open was not called";
+    EXPECT_FALSE(fs::exists(path("q.png")));
+
+    // Lines past the stop line are not run, and not warned about.
+    r = run({"run", s, "--werror", "--stop-at", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ---- trace and stop-at ------------------------------------------------------------
+
+TEST_F(Cli, TraceShowsEachLineAndTheStateAfterIt) {
+    const std::string s = script("Open 4   # open\r\nSetClipWindow 10 20 629 389\n\nSetOrigin 3 4\nSetColor 4\n"
+                                 "MoveTo 5 6\nSetZoom 2\nGetZoom\nSetXorMode\nSetHighlightMode\nLine 20 30 100 100\n");
+    const Result plain = run({"run", s});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string opened = plain.out.substr(0, plain.out.find('\n') + 1);
+    const std::string state = "clip 10,20..629,389  origin 3,4  zoom ";
+    const std::string trace =
+        "1: Open 4   # open\n" + opened +
+        "    pen 0,0  clip 0,0..0,0  origin 0,0  zoom 1  colour code 15 (pixel 3)  mode OR\n"
+        "2: SetClipWindow 10 20 629 389\n"
+        "    pen 0,0  clip 10,20..629,389  origin 0,0  zoom 1  colour code 15 (pixel 3)  mode OR\n"
+        "4: SetOrigin 3 4\n"
+        "    pen 0,0  " + state + "1  colour code 15 (pixel 3)  mode OR\n"
+        "5: SetColor 4\n"
+        "    pen 0,0  " + state + "1  colour code 4 (pixel 2)  mode OR\n"
+        "6: MoveTo 5 6\n"
+        "    pen 5,6  " + state + "1  colour code 4 (pixel 2)  mode OR\n"
+        "7: SetZoom 2\n"
+        "    pen 5,6  " + state + "2  colour code 4 (pixel 2)  mode OR\n"
+        "8: GetZoom\n"
+        "GetZoom -> AX=0x0002\n"
+        "    pen 5,6  " + state + "2  colour code 4 (pixel 2)  mode OR\n"
+        "9: SetXorMode\n"
+        "    pen 5,6  " + state + "2  colour code 4 (pixel 2)  mode XOR\n"
+        "10: SetHighlightMode\n"
+        "    pen 5,6  " + state + "2  colour code 4 (pixel 3)  mode highlight\n"
+        "11: Line 20 30 100 100\n"
+        "    pen 100,100  " + state + "2  colour code 4 (pixel 3)  mode highlight\n";
+    Result r = run({"run", s, "--trace"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, trace);
+
+    r = run({"run", s, "--trace", "--stop-at", "6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, trace.substr(0, trace.find("7: SetZoom")));
+}
+
+TEST_F(Cli, StopAtWritesTheScreenOfThatLine) {
+    const std::string whole = std::string(kPicture) + "FillRect 0 0 639 399\n";
+    const std::string upTo = kPicture;  // six lines
+    ASSERT_EQ(run({"run", script(upTo, "part.calls"), "--banks", path("part.banks")}).status, 0);
+    ASSERT_EQ(run({"run", script(whole), "--banks", path("whole.banks")}).status, 0);
+    ASSERT_NE(readFile(path("part.banks")), readFile(path("whole.banks")));
+    struct Case {
+        std::string stopAt, same;
+    } cases[] = {{"6", "part.banks"}, {"7", "whole.banks"}, {"1000", "whole.banks"}};
+    for (const Case& c : cases) {
+        Result r = run({"run", path("s.calls"), "--stop-at", c.stopAt, "--banks", path("b.banks")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(path("b.banks")) == readFile(path(c.same))) << "--stop-at " << c.stopAt;
+    }
+}
+
+// ---- png and diff --------------------------------------------------------------------
+
+TEST_F(Cli, PngCommandDrawsABankDumpAsRunDoes) {
+    const std::string palette = "102030,405060,708090,a0b0c0";
+    const Palette colours{{{0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}, {0x70, 0x80, 0x90}, {0xA0, 0xB0, 0xC0}}};
+    Result r = run({"run", script(kPicture), "--banks", path("b.banks"), "--png", path("run.png"), "--scale", "3",
+                    "--palette", palette});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"png", path("b.banks"), path("dump.png"), "--scale=3", "--palette", palette});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(path("dump.png")) == readFile(path("run.png")));
+
+    // Each pixel is a 3 by 3 square of its own colour.
+    Picture p = readPng(path("dump.png"));
+    ASSERT_EQ(p.width, 1920u);
+    ASSERT_EQ(p.height, 1200u);
+    struct Pixel {
+        int x, y, value;
+    } pixels[] = {{0, 0, 3}, {639, 0, 3}, {0, 1, 0}, {3, 399, 1}, {4, 399, 0}, {320, 200, 0}};
+    for (const Pixel& px : pixels)
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(p.at(3 * px.x + k % 3, 3 * px.y + k / 3), colours[size_t(px.value)]) << px.x << "," << px.y;
+
+    // Standard input to standard output.
+    r = run({"png", "-", "-", "--scale", "3", "--palette", palette}, readFile(path("b.banks")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == readFile(path("run.png")));
+}
+
+TEST_F(Cli, DiffCountsAndMarksTheDifferingPixels) {
+    // Against kPicture: pixels 0 to 3 of row 399 are value 1; here 2 to 5 are value 3.
+    const std::string a = script(kPicture, "a.calls");
+    const std::string b = script("Open 1\nSetClipWindow 0 0 639 399\nSetColor 6\nLine 0 0 639 0\nLine 2 399 5 399\n",
+                                 "b.calls");
+    const std::string bad = script("Open 1\nLine 0 0\n", "bad.calls");
+    ASSERT_EQ(run({"run", a, "--banks", path("a.banks")}).status, 0);
+    std::string hidden = readFile(path("a.banks"));
+    hidden[16000] = '\x01';  // after bank 0's rows
+    std::ofstream(path("hidden.banks"), std::ios::binary) << hidden;
+    struct Case {
+        std::string a, b;
+        int status;
+        std::string says;
+    } cases[] = {
+        {path("a.banks"), a, 0, "the screens are equal\n"},
+        {a, b, 1, "6 pixels differ, within x 0 to 5 and y 399 to 399\n"},
+        {path("a.banks"), b, 1, "6 pixels differ, within x 0 to 5 and y 399 to 399\n"},
+        {path("a.banks"), path("hidden.banks"), 1, "no pixel differs, but 1 bank byte that holds no pixel differs\n"},
+        {a, bad, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " " + c.b);
+        Result r = run({"diff", c.a, c.b});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.says);
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find(bad + ":2:"), std::string::npos) << r.err;
+        }
+    }
+
+    Result r = run({"diff", a, b, "--png", path("d.png")});
+    EXPECT_EQ(r.status, 1);
+    Picture p = readPng(path("d.png"));
+    ASSERT_EQ(p.width, 640u);
+    EXPECT_EQ(p.at(0, 399), kMarkPalette[kMarkDiffers]);
+    EXPECT_EQ(p.at(5, 399), kMarkPalette[kMarkDiffers]);
+    EXPECT_EQ(p.at(6, 399), kMarkPalette[kMarkSame0]);
+    EXPECT_EQ(p.at(10, 0), kMarkPalette[kMarkSame]);
+}
+
+// ---- the program's texts ---------------------------------------------------------------
+
+// docs/ncr640.1 is what the program writes, and the README's synopsis names
+// every command and option the program has, its table every option of run.
+TEST_F(Cli, ManPageAndReadmeFollowTheProgram) {
+    Result r = run({"--man"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(fs::path(NCR640_SOURCE_DIR) / "docs" / "ncr640.1") == r.out)
+        << "docs/ncr640.1 is not what the program writes: build/ncr640 --man > docs/ncr640.1";
+    EXPECT_NE(r.out.find(".TH NCR640 1 \"\" \"ncr640 " NCR640_VERSION_STRING "\""), std::string::npos);
+
+    const std::string readme = readFile(fs::path(NCR640_SOURCE_DIR) / "README.md");
+    const size_t from = readme.find("## Command line\n"), to = readme.find("## Script format\n");
+    ASSERT_LT(from, to);
+    const std::string section = readme.substr(from, to - from);
+    const std::string synopsis = section.substr(0, section.find("```", section.find("```") + 3));
+    for (const ncr::host::cli::Command& c : ncr::host::cli::commands()) {
+        EXPECT_NE(synopsis.find("\nncr640 " + std::string(c.name)), std::string::npos) << c.name;
+        for (const ncr::host::cli::Option& o : c.options) {
+            EXPECT_NE(synopsis.find(std::string(o.name)), std::string::npos) << c.name << " " << o.name;
+            if (c.name == "run") {
+                EXPECT_NE(section.find("| `" + std::string(o.name)), std::string::npos) << "no table row: " << o.name;
+            }
+        }
+    }
+    for (const ncr::host::cli::Option& o : ncr::host::cli::programOptions())
+        EXPECT_NE(synopsis.find(std::string(o.name)), std::string::npos) << o.name;
 }
 
 }  // namespace

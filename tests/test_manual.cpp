@@ -393,7 +393,7 @@ TEST(ManualCli, HelpForAnUnknownNameIsAUsageErrorWithSuggestions) {
     EXPECT_EQ(tool.run({"help", "Line", "Open"}).status, 2);
     Result bare = tool.run({"help"});
     EXPECT_EQ(bare.status, 0);
-    EXPECT_NE(bare.out.find("ncr640 help NAME"), std::string::npos);
+    EXPECT_NE(bare.out.find("ncr640 help [NAME]"), std::string::npos);
 }
 
 }  // namespace

@@ -684,7 +684,7 @@ TEST(RealmodeImage, TheToolFailsACallThatWritesOutsideWhatItMay) {
     EXPECT_EQ(t.run(" --image '" + t.path("stray.drv") + "'", "stray"), 1);
     EXPECT_EQ(t.read("stray.out"), "");
     const std::string err = t.read("stray.err");
-    EXPECT_NE(err.find(t.path("s.calls") + ":1: GetColor: image at "), std::string::npos) << err;
+    EXPECT_NE(err.find(t.path("s.calls") + ":1: error: GetColor: image at "), std::string::npos) << err;
     EXPECT_NE(err.find(":0025: write of 1 byte at 90000, outside the memory a driver call may write"),
               std::string::npos)
         << err;

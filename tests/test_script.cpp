@@ -154,45 +154,45 @@ TEST(ScriptParse, LinesCommentsAndBlanks) {
 TEST(ScriptParse, ErrorsNameFileLineAndProblem) {
     struct Case {
         const char* script;
-        int line;
+        int line, column;
         const char* says;
     } cases[] = {
-        {"Open 4\nFrobnicate 1", 2, "unknown operation 'Frobnicate'"},
-        {"line 0 0 1 1", 1, "unknown operation 'line'"},
-        {"\"Line\" 0 0 1 1", 1, "operation name"},
-        {"# c\n\nLine 0 0 1", 3, "Line takes 4 arguments (x1 y1 x2 y2), got 3"},
-        {"GetColor 1", 1, "GetColor takes no arguments, got 1"},
-        {"SetColor", 1, "SetColor takes 1 argument (index), got 0"},
-        {"Open", 1, "Open takes 1 argument (zoomLimit), got 0"},
-        {"GetScreenExtent 0 0", 1, "takes no arguments"},
-        {"ReadRows 1 2 3", 1, "takes 2 arguments (y count)"},
-        {"Line 0 0 70000 1", 1, "Line: x2: 70000 is out of range"},
-        {"Line 0 zero 1 1", 1, "Line: y1: 'zero' is not an integer"},
-        {"Line \"a\" 0 1 1", 1, "Line: x1: expected an integer, got a \"...\" literal"},
-        {"MoveTo [1 2] 0", 1, "MoveTo: x: expected an integer"},
-        {"TextAt 0 7 0 0", 1, "TextAt: text: expected a \"...\" or bytes(...) literal, got '7'"},
-        {"TextAt 0 [1 2] 0 0", 1, "TextAt: text: expected"},
-        {"DrawDotList 1 \"ab\"", 1, "DrawDotList: list: expected a [x y, ...] dot list"},
-        {"DrawDotList 1 bytes(00)", 1, "expected a [x y, ...] dot list"},
-        {"DrawBitmap \"x\" 1 1 0 0 0 0 0", 1, "DrawBitmap: image: expected a bytes(...) literal"},
-        {"TextAt 0 \"abc 0 0", 1, "unterminated \"...\" literal"},
-        {"TextAt 0 \"abc\\", 1, "unterminated"},
-        {"TextAt 0 \"a\\n\" 0 0", 1, "unknown escape '\\n'"},
-        {"TextAt 0 \"\\x4\" 0 0", 1, "\\x needs two hex digits"},
-        {"TextAt 0 \"a\"b 0 0", 1, "a blank must follow the literal"},
-        {"TextAt 0 bytes(41 00", 1, "unterminated bytes(...)"},
-        {"TextAt 0 bytes(4 1) 0 0", 1, "two hex digits per byte"},
-        {"TextAt 0 bytes(414) 0 0", 1, "two hex digits per byte"},
-        {"TextAt 0 bytes(GG) 0 0", 1, "two hex digits per byte"},
-        {"TextAt 0 bytes(41)) 0 0", 1, "a blank must follow"},
-        {"DrawDotList 1 []", 1, "empty dot list"},
-        {"DrawDotList 1 [1]", 1, "two numbers"},
-        {"DrawDotList 1 [1 2 3]", 1, "separate points with ','"},
-        {"DrawDotList 1 [1 2,]", 1, "two numbers"},
-        {"DrawDotList 1 [1 2, 3 4", 1, "unterminated [...] dot list"},
-        {"DrawDotList 1 [1 x]", 1, "'x' is not an integer"},
-        {"DrawDotList 1 [1 99999]", 1, "99999 is out of range"},
-        {"DrawDotList 1 [1 2 # 3 4]", 1, "separate points"},
+        {"Open 4\nFrobnicate 1", 2, 1, "unknown operation 'Frobnicate'"},
+        {"line 0 0 1 1", 1, 1, "unknown operation 'line'; did you mean Line?"},
+        {"\"Line\" 0 0 1 1", 1, 1, "operation name"},
+        {"# c\n\nLine 0 0 1", 3, 11, "Line takes 4 arguments (x1 y1 x2 y2), got 3"},
+        {"GetColor 1", 1, 10, "GetColor takes no arguments, got 1"},
+        {"SetColor", 1, 9, "SetColor takes 1 argument (index), got 0"},
+        {"Open", 1, 5, "Open takes 1 argument (zoomLimit), got 0"},
+        {"GetScreenExtent 0 0", 1, 17, "takes no arguments"},
+        {"ReadRows 1 2 3", 1, 14, "takes 2 arguments (y count)"},
+        {"Line 0 0 70000 1", 1, 10, "Line: x2: 70000 is out of range"},
+        {"Line 0 zero 1 1", 1, 8, "Line: y1: 'zero' is not an integer"},
+        {"Line \"a\" 0 1 1", 1, 6, "Line: x1: expected an integer, got a \"...\" literal"},
+        {"MoveTo [1 2] 0", 1, 8, "MoveTo: x: expected an integer"},
+        {"TextAt 0 7 0 0", 1, 10, "TextAt: text: expected a \"...\" or bytes(...) literal, got '7'"},
+        {"TextAt 0 [1 2] 0 0", 1, 10, "TextAt: text: expected"},
+        {"DrawDotList 1 \"ab\"", 1, 15, "DrawDotList: list: expected a [x y, ...] dot list"},
+        {"DrawDotList 1 bytes(00)", 1, 15, "expected a [x y, ...] dot list"},
+        {"DrawBitmap \"x\" 1 1 0 0 0 0 0", 1, 12, "DrawBitmap: image: expected a bytes(...) literal"},
+        {"TextAt 0 \"abc 0 0", 1, 10, "unterminated \"...\" literal"},
+        {"TextAt 0 \"abc\\", 1, 10, "unterminated"},
+        {"TextAt 0 \"a\\n\" 0 0", 1, 12, "unknown escape '\\n'"},
+        {"TextAt 0 \"\\x4\" 0 0", 1, 11, "\\x needs two hex digits"},
+        {"TextAt 0 \"a\"b 0 0", 1, 13, "a blank must follow the literal"},
+        {"TextAt 0 bytes(41 00", 1, 10, "unterminated bytes(...)"},
+        {"TextAt 0 bytes(4 1) 0 0", 1, 16, "two hex digits per byte"},
+        {"TextAt 0 bytes(414) 0 0", 1, 18, "two hex digits per byte"},
+        {"TextAt 0 bytes(GG) 0 0", 1, 16, "two hex digits per byte"},
+        {"TextAt 0 bytes(41)) 0 0", 1, 19, "a blank must follow"},
+        {"DrawDotList 1 []", 1, 15, "empty dot list"},
+        {"DrawDotList 1 [1]", 1, 17, "two numbers"},
+        {"DrawDotList 1 [1 2 3]", 1, 20, "separate points with ','"},
+        {"DrawDotList 1 [1 2,]", 1, 20, "two numbers"},
+        {"DrawDotList 1 [1 2, 3 4", 1, 15, "unterminated [...] dot list"},
+        {"DrawDotList 1 [1 x]", 1, 18, "'x' is not an integer"},
+        {"DrawDotList 1 [1 99999]", 1, 18, "99999 is out of range"},
+        {"DrawDotList 1 [1 2 # 3 4]", 1, 20, "separate points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -201,8 +201,9 @@ TEST(ScriptParse, ErrorsNameFileLineAndProblem) {
             ADD_FAILURE() << "parsed";
         } catch (const ScriptError& e) {
             EXPECT_EQ(e.line, c.line);
+            EXPECT_EQ(e.column, c.column);
             EXPECT_EQ(e.file, "t.calls");
-            std::string prefix = "t.calls:" + std::to_string(c.line) + ": ";
+            std::string prefix = "t.calls:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": error: ";
             EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
             EXPECT_NE(e.problem.find(c.says), std::string::npos) << e.what();
         }
@@ -213,7 +214,58 @@ TEST(ScriptParse, MessagesShowGarbageReadably) {
     std::string garbage = "\x01\xFF" + std::string(500, 'z');
     std::string message = errorOf(garbage);
     EXPECT_NE(message.find("'\\x01\\xFFzzz"), std::string::npos) << message;
-    EXPECT_LT(message.size(), 120u);
+    EXPECT_LT(message.find('\n'), 120u);
+    EXPECT_LT(message.size(), 300u) << "the line shown is cut";
+}
+
+// The line under the message, with the caret under the bad byte: tabs stay
+// tabs, a UTF-8 character is one column, other bytes are escaped, and a long
+// line is cut around the caret.
+TEST(ScriptParse, MessagesShowTheLineWithACaret) {
+    const std::string far(200, ' ');
+    struct Case {
+        std::string script;
+        std::string shown;  // what follows the first line of the message
+    } cases[] = {
+        {"Line 0 0 1", "    1 | Line 0 0 1\n      |           ^"},
+        {"GetZoom\n\tLine\t0 zero 1 1", "    2 | \tLine\t0 zero 1 1\n      | \t    \t  ^"},
+        {"TextAt 0 \"h\xC3\xA9\x01\" y 0", "    1 | TextAt 0 \"h\xC3\xA9\\x01\" y 0\n      | " + std::string(18, ' ') + "^"},
+        {"Line 0 0 1 1" + far + "2", "    1 | ..." + std::string(60, ' ') + "2\n      | " + std::string(63, ' ') + "^"},
+    };
+    for (const Case& c : cases) {
+        std::string message = errorOf(c.script);
+        EXPECT_EQ(message.substr(message.find('\n') + 1), c.shown) << message;
+    }
+}
+
+TEST(ScriptParse, HintsForCommonSlips) {
+    struct Case {
+        const char* script;
+        const char* says;
+    } cases[] = {
+        {"Line 0, 0, 9, 9", "t.calls:1:6: error: Line: x1: '0,' is not an integer (separate arguments with "
+                            "blanks, not commas)"},
+        {"Line 0,0,9,9", "t.calls:1:13: error: Line takes 4 arguments (x1 y1 x2 y2), got 1 (separate "
+                         "arguments with blanks, not commas)"},
+        {"TextAt 0, \"a\" 0 0", "'0,' is not an integer (separate arguments with blanks, not commas)"},
+        {"DrawDotList 2 [1 2, 3 4]", ""},
+        {"Elipse 1 1 1 1 1", "t.calls:1:1: error: unknown operation 'Elipse'; did you mean Ellipse?"},
+        {"Text 0 \"a\" 0 0", "unknown operation 'Text'; did you mean TextAt or TextBy?"},
+        {"Frobnicate", "unknown operation 'Frobnicate'\n"},
+    };
+    for (const Case& c : cases) {
+        std::string message = errorOf(c.script);
+        if (*c.says == 0) EXPECT_EQ(message, "") << c.script;
+        else EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST(ScriptParse, AByteOrderMarkStartsTheText) {
+    auto calls = parse("\xEF\xBB\xBFSetColor 3\nGetZoom\n");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].operation, findOperation("SetColor"));
+    // Only at the start: elsewhere it is part of the line.
+    EXPECT_NE(errorOf("GetZoom\n\xEF\xBB\xBFGetZoom"), "");
 }
 
 TEST(ScriptParse, LiteralLargerThanTheLiteralAreaIsAnError) {
@@ -266,11 +318,13 @@ TEST(ScriptParse, LinesHaveALimit) {
     EXPECT_EQ(errorOf("GetZoom\n" + longest + "\nGetZoom"), "");
     EXPECT_EQ(errorOf(longest + "\r\n"), "") << "a CR is not part of the line";
     EXPECT_EQ(errorOf("GetZoom\n" + longest + " \nGetZoom"),
-              "t.calls:2: a line may hold at most 1048576 bytes, this one has more");
+              "t.calls:2: error: a line may hold at most 1048576 bytes, this one has more");
     // Arguments past those the operation takes are counted, not kept.
     std::string many = "Line 0 0 1 1";
     for (int i = 0; i < 100000; ++i) many += " 0";
-    EXPECT_EQ(errorOf(many), "t.calls:1: Line takes 4 arguments (x1 y1 x2 y2), got 100004");
+    std::string message = errorOf(many);
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              "t.calls:1:14: error: Line takes 4 arguments (x1 y1 x2 y2), got 100004");
 }
 
 // Any input gives calls or a clean ScriptError: random scripts made of the
@@ -448,7 +502,7 @@ TEST(ScriptRunUnserved, UnservedOperationStopsTheRunAtItsLine) {
         EXPECT_TRUE(e.notAvailable);
         EXPECT_EQ(e.line, 3);
         EXPECT_EQ(std::string(e.what()),
-                  "pic.calls:3: " + std::string(op->name) + " is not available in this driver");
+                  "pic.calls:3: error: " + std::string(op->name) + " is not available in this driver");
     }
     EXPECT_EQ(out.str(), "GetZoom -> AX=0x0001\n");
 }

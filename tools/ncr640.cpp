@@ -1,11 +1,14 @@
-// ncr640: replays a host call script against the driver in the emulated PC
-// and writes what is on the screen afterwards.
+// ncr640: replays host call scripts against the driver in the emulated PC
+// and writes what is on the screen afterwards; around a run it turns bank
+// dumps into pictures, compares screens and shows the operations' pages.
+// The commands, their options and texts are the tables of host/cli.h;
+// this file carries them out.
 //
-// Exit status: 0 success; 1 a call failed while the script ran (including
-// an operation the driver does not serve); 2 a usage error, a script that
-// does not parse or cannot be read, a driver image that cannot be loaded or
-// linked, or an output (the result lines on standard output included) that
-// cannot be written.
+// Exit status: 0 success (diff: equal screens); 1 a call failed while the
+// script ran, or a warning under --werror (diff: the screens differ); 2 a
+// usage error, a script that does not parse or cannot be read, a driver
+// image that cannot be loaded or linked, or an output (the result lines on
+// standard output included) that cannot be written.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,16 +21,22 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "card/layout.h"
 #include "host/call_file.h"
+#include "host/cli.h"
+#include "host/diff.h"
 #include "host/host.h"
 #include "host/operations.h"
 #include "host/output_file.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "host/trace.h"
+#include "host/warnings.h"
 #include "ncr640_help.h"
 #if defined(NCR640_HAVE_UNICORN)
 #include "host/unicorn_cpu.h"
@@ -36,64 +45,12 @@
 namespace {
 
 using namespace ncr::host;
+using cli::UsageError;
 
-constexpr int kExitCallFailed = 1;
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Anything that exits with status 2; the message is printed as it is.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// An output the run produces after the script succeeded: where it goes and
-// how to make its bytes from the host (and the script's text).
-struct Output {
-    std::string path;
-    std::function<std::vector<uint8_t>(Host&, const std::string& script)> make;
-};
-
-struct RunSettings {
-    std::string script;
-    uint16_t linkMagic = 0xA55A;
-    Palette palette = kDefaultPalette;
-    std::optional<std::string> pngPath;
-    std::optional<std::string> banksPath;
-    std::optional<std::string> scratchPath;
-    std::optional<std::string> imagePath;
-    std::optional<std::string> dosCallsPath;
-    std::vector<Output> outputs() const;
-};
-
-std::vector<Output> RunSettings::outputs() const {
-    std::vector<Output> list;
-    if (pngPath) {
-        Palette p = palette;
-        list.push_back({*pngPath, [p](Host& h, const std::string&) { return encodePng(h.machine().banks(), p); }});
-    }
-    if (banksPath) list.push_back({*banksPath, [](Host& h, const std::string&) { return h.machine().banks(); }});
-    // The ScratchBuffer as the host reaches it (GetScratchBuffer);
-    // without one there is nothing to write, and an empty result says so.
-    if (scratchPath)
-        list.push_back({*scratchPath, [](Host& h, const std::string&) {
-                            CallResult r = h.call(slotOf("GetScratchBuffer"), {});
-                            std::vector<uint8_t> bytes;
-                            if (r.dx == 0) return bytes;
-                            bytes.resize(16384);
-                            for (uint32_t i = 0; i < bytes.size(); ++i)
-                                bytes[i] = h.machine().read8(r.dx, uint16_t(r.ax + i));
-                            return bytes;
-                        }});
-    // The parsed script for the DOS host program; the script was checked
-    // before the run, so it parses.
-    if (dosCallsPath) {
-        uint16_t magic = linkMagic;
-        std::string name = script;
-        list.push_back({*dosCallsPath, [magic, name](Host&, const std::string& text) {
-                            return writeCallFile(parseScript(text, name), magic);
-                        }});
-    }
-    return list;
-}
+std::string shownPath(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 uint16_t parseLinkMagic(std::string_view text) {
     std::string_view digits = text;
@@ -125,93 +82,31 @@ uint16_t parseLinkMagic(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-// The options of `run`. A new option is one more entry here (and, for an
-// output, one more case in RunSettings::outputs).
-struct RunOption {
-    std::string_view name;
-    std::string_view valueName;
-    std::string_view help;
-    std::function<void(RunSettings&, std::string_view)> apply;
-};
-
-const std::vector<RunOption>& runOptions() {
-    static const std::vector<RunOption> options{
-        {"--png", "FILE", "write the 640x400 screen as a PNG picture",
-         [](RunSettings& s, std::string_view v) { s.pngPath = std::string(v); }},
-        {"--banks", "FILE", "write the 65536 bytes of the four video memory banks",
-         [](RunSettings& s, std::string_view v) { s.banksPath = std::string(v); }},
-        {"--scratch", "FILE", "write the 16384 bytes of the ScratchBuffer (none: no file)",
-         [](RunSettings& s, std::string_view v) { s.scratchPath = std::string(v); }},
-        {"--image", "FILE", "run the real-mode driver image FILE (ncr640.drv)\n"
-         "under the CPU emulator in place of the native build",
-         [](RunSettings& s, std::string_view v) { s.imagePath = std::string(v); }},
-        {"--dos-calls", "FILE", "write the parsed calls as a call file for the DOS\n"
-         "host program (examples/doshost)",
-         [](RunSettings& s, std::string_view v) { s.dosCallsPath = std::string(v); }},
-        {"--link-magic", "N", "linkMagic passed to LinkEntry (default 0xA55A)",
-         [](RunSettings& s, std::string_view v) { s.linkMagic = parseLinkMagic(v); }},
-        {"--palette", "RRGGBB,RRGGBB,RRGGBB,RRGGBB",
-         "colours of pixel values 0 to 3 in the PNG\n"
-         "(default 000000,00FFFF,FF00FF,FFFFFF)",
-         [](RunSettings& s, std::string_view v) {
-             try {
-                 s.palette = parsePalette(v);
-             } catch (const std::invalid_argument& e) {
-                 throw UsageError(std::string("ncr640: ") + e.what());
-             }
-         }},
-    };
-    return options;
+// A whole number from first to last, for an option.
+int parseCount(std::string_view option, std::string_view text, int first, int last) {
+    int value = 0;
+    bool ok = !text.empty() && text.size() <= 9;
+    for (char c : text) ok = ok && c >= '0' && c <= '9';
+    if (ok) value = std::stoi(std::string(text));
+    if (!ok || value < first || value > last)
+        throw UsageError("ncr640: bad " + std::string(option) + " '" + std::string(text) + "': expected " +
+                         std::to_string(first) + " to " + std::to_string(last));
+    return value;
 }
 
-void printMainHelp(std::ostream& os) {
-    os << "Usage: ncr640 run SCRIPT [options]\n"
-          "       ncr640 run --help\n"
-          "       ncr640 ops\n"
-          "       ncr640 help NAME\n"
-          "       ncr640 --help\n"
-          "\n"
-          "Loads the ncr640 display driver into an emulated PC, links it, and\n"
-          "replays a host call script: one driver operation per line, such as\n"
-          "'Open 4' or 'Line 0 0 100 50'. Results are printed one line per call.\n"
-          "Afterwards the screen can be written as a PNG picture.\n"
-          "\n"
-          "Commands:\n"
-          "  run SCRIPT   replay SCRIPT ('-' reads standard input)\n"
-          "  ops          list the 52 operations with their arguments\n"
-          "  help NAME    describe one operation: arguments, pen, result, an example\n"
-          "               (help --markdown: every operation, as docs/manual/operations.md)\n"
-          "\n"
-          "Exit status: 0 success, 1 a call failed while the script ran,\n"
-          "2 bad usage, a script error or an output file that cannot be written.\n";
-}
-
-void printRunHelp(std::ostream& os) {
-    os << "Usage: ncr640 run SCRIPT [options]\n"
-          "\n"
-          "Replays the host call script SCRIPT ('-' for standard input). The whole\n"
-          "script is checked before the first call; output files are written only\n"
-          "when every call succeeded.\n"
-          "\n"
-          "Options:\n";
-    for (const RunOption& o : runOptions()) {
-        std::string head = "  " + std::string(o.name) + " " + std::string(o.valueName);
-        std::string_view help = o.help;
-        bool first = true;
-        while (!help.empty()) {
-            size_t nl = help.find('\n');
-            std::string_view part = help.substr(0, nl);
-            help.remove_prefix(nl == std::string_view::npos ? help.size() : nl + 1);
-            if (first && head.size() < 22) {
-                os << head << std::string(22 - head.size(), ' ') << part << '\n';
-            } else {
-                if (first) os << head << '\n';
-                os << std::string(22, ' ') << part << '\n';
-            }
-            first = false;
-        }
+Palette paletteOf(const cli::Arguments& args) {
+    std::optional<std::string> text = args.value("--palette");
+    if (!text) return kDefaultPalette;
+    try {
+        return parsePalette(*text);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("ncr640: ") + e.what());
     }
-    os << "  -h, --help          show this help\n";
+}
+
+int scaleOf(const cli::Arguments& args) {
+    std::optional<std::string> text = args.value("--scale");
+    return text ? parseCount("--scale", *text, 1, kMaxPngScale) : 1;
 }
 
 // A whole input file ('-': standard input), at most kMaxScriptBytes. For a
@@ -259,47 +154,151 @@ std::string readInput(const std::string& path, bool script) {
     return text;
 }
 
-RunSettings parseRunArguments(const std::vector<std::string_view>& args) {
-    RunSettings settings;
-    std::optional<std::string> script;
-    std::vector<std::string_view> seen;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view a = args[i];
-        if (a == "-" || a.empty() || a[0] != '-') {
-            if (script) throw UsageError("ncr640: run takes one SCRIPT, got also '" + std::string(a) + "'");
-            script = std::string(a);
-            continue;
-        }
-        std::string_view name = a;
-        std::optional<std::string_view> value;
-        if (size_t eq = a.find('='); eq != std::string_view::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-        }
-        const RunOption* option = nullptr;
-        for (const RunOption& o : runOptions())
-            if (o.name == name) option = &o;
-        if (!option)
-            throw UsageError("ncr640: unknown option '" + std::string(name) +
-                             "' (see ncr640 run --help)");
-        for (std::string_view s : seen)
-            if (s == option->name) throw UsageError("ncr640: " + std::string(name) + " given twice");
-        seen.push_back(option->name);
-        if (!value) {
-            if (i + 1 == args.size())
-                throw UsageError("ncr640: " + std::string(name) + " needs a value " +
-                                 std::string(option->valueName));
-            value = args[++i];
-        }
-        option->apply(settings, *value);
-    }
-    if (!script) throw UsageError("ncr640: run needs a SCRIPT (see ncr640 run --help)");
-    settings.script = *script;
-    return settings;
+// ---- run ----------------------------------------------------------------------
+
+// An output the run produces after the script succeeded: where it goes and
+// how to make its bytes from the host (and the script's text).
+struct Output {
+    std::string path;
+    std::function<std::vector<uint8_t>(Host&, const std::string& script)> make;
+};
+
+struct RunSettings {
+    std::string script;
+    uint16_t linkMagic = 0xA55A;
+    Palette palette = kDefaultPalette;
+    int scale = 1;
+    std::optional<std::string> pngPath, banksPath, scratchPath, imagePath, dosCallsPath;
+    bool trace = false;
+    int stopAt = 0;  // the last line run; 0: all of them
+    bool warnings = true, warningsStop = false;
+
+    explicit RunSettings(const cli::Arguments& args);
+    std::vector<Output> outputs() const;
+    bool stepByStep() const { return trace || stopAt != 0; }
+};
+
+RunSettings::RunSettings(const cli::Arguments& args)
+    : script(args.operands.at(0)),
+      palette(paletteOf(args)),
+      scale(scaleOf(args)),
+      pngPath(args.value("--png")),
+      banksPath(args.value("--banks")),
+      scratchPath(args.value("--scratch")),
+      imagePath(args.value("--image")),
+      dosCallsPath(args.value("--dos-calls")),
+      trace(args.has("--trace")),
+      warnings(!args.has("--no-warnings")),
+      warningsStop(args.has("--werror")) {
+    if (std::optional<std::string> magic = args.value("--link-magic")) linkMagic = parseLinkMagic(*magic);
+    if (std::optional<std::string> line = args.value("--stop-at"))
+        stopAt = parseCount("--stop-at", *line, 1, 1 << 30);
+    if (!warnings && warningsStop) throw UsageError("ncr640: --no-warnings and --werror cannot go together");
+    // The trace reads the native driver's own data; the image keeps its
+    // state in the emulated memory, at places only its build knows.
+    if (trace && imagePath)
+        throw UsageError("ncr640: --trace shows the native driver's state; it cannot be used with --image");
 }
 
-int run(const RunSettings& settings) {
-    const std::string shownName = settings.script == "-" ? "<stdin>" : settings.script;
+std::vector<Output> RunSettings::outputs() const {
+    std::vector<Output> list;
+    if (pngPath) {
+        Palette p = palette;
+        int n = scale;
+        list.push_back({*pngPath, [p, n](Host& h, const std::string&) { return encodePng(h.machine().banks(), p, n); }});
+    }
+    if (banksPath) list.push_back({*banksPath, [](Host& h, const std::string&) { return h.machine().banks(); }});
+    // The ScratchBuffer as the host reaches it (GetScratchBuffer);
+    // without one there is nothing to write, and an empty result says so.
+    if (scratchPath)
+        list.push_back({*scratchPath, [](Host& h, const std::string&) {
+                            CallResult r = h.call(slotOf("GetScratchBuffer"), {});
+                            std::vector<uint8_t> bytes;
+                            if (r.dx == 0) return bytes;
+                            bytes.resize(16384);
+                            for (uint32_t i = 0; i < bytes.size(); ++i)
+                                bytes[i] = h.machine().read8(r.dx, uint16_t(r.ax + i));
+                            return bytes;
+                        }});
+    // The parsed script for the DOS host program, the calls that ran; the
+    // script was checked before the run, so it parses.
+    if (dosCallsPath) {
+        uint16_t magic = linkMagic;
+        std::string name = script;
+        int last = stopAt;
+        list.push_back({*dosCallsPath, [magic, name, last](Host&, const std::string& text) {
+                            std::vector<ScriptCall> calls = parseScript(text, name);
+                            if (last != 0) std::erase_if(calls, [&](const ScriptCall& c) { return c.line > last; });
+                            return writeCallFile(calls, magic);
+                        }});
+    }
+    return list;
+}
+
+// The script's lines in turn, for the trace: the text of line n, as
+// written, for n growing.
+class LineTexts {
+public:
+    explicit LineTexts(std::string_view text) : rest_(text) {
+        if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
+    }
+    std::string_view line(int n) {
+        for (; line_ < n && !rest_.empty(); ++line_) {
+            size_t end = rest_.find('\n');
+            current_ = rest_.substr(0, end);
+            rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        }
+        std::string_view shown = current_;
+        while (!shown.empty() && (shown.back() == '\r' || shown.back() == ' ' || shown.back() == '\t'))
+            shown.remove_suffix(1);
+        return shown.substr(0, 200);
+    }
+
+private:
+    std::string_view rest_, current_;
+    int line_ = 0;
+};
+
+// The whole script parsed, and its warnings given, before the first call.
+// Returns an exit status when the run must not go on.
+std::optional<int> checkBeforeRunning(const RunSettings& s, std::string_view text, const std::string& shownName) {
+    try {
+        std::optional<ScriptChecker> checker;
+        if (s.warnings) checker.emplace();
+        for (ScriptReader reader(text, shownName); std::optional<ScriptCall> call = reader.next();) {
+            if (!checker || (s.stopAt != 0 && call->line > s.stopAt)) continue;
+            for (const std::string& w : checker->check(*call)) {
+                std::cerr << shownName << ':' << call->line << ": warning: " << w << '\n';
+                if (s.warningsStop) return kExitFailed;
+            }
+        }
+    } catch (const ScriptError& e) {
+        std::cerr << e.what() << '\n';
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+// The calls one at a time, for --trace and --stop-at: each line and the
+// state after it, and no call past the stop line.
+void runStepByStep(const RunSettings& s, Host& host, std::string_view text, std::ostream& out,
+                   const std::string& shownName) {
+    LineTexts lines(text);
+    ScriptReader reader(text, shownName);
+    std::vector<ScriptCall> one(1);
+    while (std::optional<ScriptCall> call = reader.next()) {
+        if (s.stopAt != 0 && call->line > s.stopAt) break;
+        const int line = call->line;
+        if (s.trace) out << line << ": " << lines.line(line) << '\n';
+        one[0] = std::move(*call);
+        runScript(host, one, out, shownName);
+        if (s.trace) out << "    " << nativeStateLine() << '\n';
+    }
+}
+
+int runCommand(const cli::Arguments& args) {
+    const RunSettings settings(args);
+    const std::string shownName = shownPath(settings.script);
     // Where the outputs go is settled before the run: a name given twice,
     // or one that is an input, is a usage error.
     const std::vector<Output> outputs = settings.outputs();
@@ -316,12 +315,7 @@ int run(const RunSettings& settings) {
     }
 
     const std::string text = readInput(settings.script, true);
-    try {
-        checkScript(text, shownName);
-    } catch (const ScriptError& e) {
-        std::cerr << e.what() << '\n';
-        return kExitUsage;
-    }
+    if (std::optional<int> stop = checkBeforeRunning(settings, text, shownName)) return *stop;
 
     // The real-mode image runs under the CPU emulator; the native build otherwise.
     std::vector<uint8_t> image;
@@ -358,13 +352,14 @@ int run(const RunSettings& settings) {
         return kExitUsage;
     };
     try {
-        replayScript(*host, text, results, shownName);
+        if (settings.stepByStep()) runStepByStep(settings, *host, text, results, shownName);
+        else replayScript(*host, text, results, shownName);
         results.flush();
     } catch (const CallError& e) {
         bool flushed = results.rdbuf()->pubsync() == 0;
         std::cerr << e.what() << '\n';
         if (!flushed) resultsFailed();
-        return kExitCallFailed;
+        return kExitFailed;
     } catch (const std::ios_base::failure&) {
         return resultsFailed();
     }
@@ -388,62 +383,172 @@ int run(const RunSettings& settings) {
     return 0;
 }
 
-// `ncr640 help [NAME | --markdown]`: an operation's page from the catalogue.
-int help(const std::vector<std::string_view>& args) {
-    if (args.empty()) {
-        printMainHelp(std::cout);
-        return 0;
+// ---- png and diff ---------------------------------------------------------------
+
+// A bank dump read whole; anything of another size is not one.
+std::vector<uint8_t> readBanks(const std::string& path, std::string_view hint = "") {
+    std::string bytes = readInput(path, false);
+    if (bytes.size() != ncr::card::kBankDumpBytes)
+        throw UsageError("ncr640: " + shownPath(path) + " is not a bank dump: it has " + std::to_string(bytes.size()) +
+                         " bytes, a dump " + std::to_string(ncr::card::kBankDumpBytes) + std::string(hint));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Writes one output (or, for diff, none) and returns the exit status.
+int writeOutputs(OutputSet& files, std::vector<std::vector<uint8_t>> contents) {
+    try {
+        for (size_t i = 0; i < contents.size(); ++i) files.stage(i, std::move(contents[i]));
+        files.commit();
+    } catch (const OutputError& e) {
+        std::cerr << "ncr640: " << e.what() << '\n';
+        return kExitUsage;
     }
-    if (args.size() > 1) throw UsageError("ncr640: help takes one NAME (see ncr640 ops)");
-    std::string_view name = args[0];
-    if (name == "--markdown") {
+    return 0;
+}
+
+std::unique_ptr<OutputSet> outputSet(const std::vector<std::string>& paths, const std::vector<std::string>& inputs) {
+    try {
+        return std::make_unique<OutputSet>(paths, inputs);
+    } catch (const OutputError& e) {
+        throw UsageError("ncr640: " + std::string(e.what()));
+    }
+}
+
+std::vector<std::string> namedInputs(std::initializer_list<std::string> paths) {
+    std::vector<std::string> named;
+    for (const std::string& p : paths)
+        if (p != "-") named.push_back(p);
+    return named;
+}
+
+int pngCommand(const cli::Arguments& args) {
+    const std::string& in = args.operands[0];
+    const std::string& out = args.operands[1];
+    const Palette palette = paletteOf(args);
+    const int scale = scaleOf(args);
+    std::unique_ptr<OutputSet> files = outputSet({out}, namedInputs({in}));
+    const std::vector<uint8_t> banks = readBanks(in);
+    return writeOutputs(*files, {encodePng(banks, palette, scale)});
+}
+
+// One side of a diff: a bank dump, or a script run on the native driver.
+std::vector<uint8_t> screenOf(const std::string& path) {
+    if (path != "-" && !path.ends_with(".calls")) return readBanks(path, " (a script's name ends in .calls)");
+    const std::string name = shownPath(path);
+    const std::string text = readInput(path, true);
+    checkScript(text, name);
+    Host host;
+    host.link();
+    std::ostringstream results;
+    replayScript(host, text, results, name);
+    return host.machine().banks();
+}
+
+int diffCommand(const cli::Arguments& args) {
+    const std::string& a = args.operands[0];
+    const std::string& b = args.operands[1];
+    if (a == "-" && b == "-") throw UsageError("ncr640: only one of A and B can be standard input");
+    const int scale = scaleOf(args);
+    std::optional<std::string> png = args.value("--png");
+    std::unique_ptr<OutputSet> files =
+        outputSet(png ? std::vector<std::string>{*png} : std::vector<std::string>{}, namedInputs({a, b}));
+    ScreenDifference d;
+    try {
+        const std::vector<uint8_t> left = screenOf(a);
+        const std::vector<uint8_t> right = screenOf(b);
+        d = compareScreens(left, right);
+    } catch (const ScriptError& e) {
+        // A script that does not parse or whose call fails gives no screen.
+        std::cerr << e.what() << '\n';
+        return kExitUsage;
+    }
+    std::ostream& out = files->toStandardOutput() ? std::cerr : std::cout;
+    if (d.pixels == 0 && d.offScreenBytes == 0) out << "the screens are equal\n";
+    if (d.pixels != 0)
+        out << d.pixels << (d.pixels == 1 ? " pixel differs" : " pixels differ") << ", within x " << d.x1 << " to "
+            << d.x2 << " and y " << d.y1 << " to " << d.y2 << '\n';
+    if (d.offScreenBytes != 0)
+        out << (d.pixels == 0 ? "no pixel differs, but " : "and ") << d.offScreenBytes
+            << (d.offScreenBytes == 1 ? " bank byte that holds no pixel differs\n"
+                                      : " bank bytes that hold no pixel differ\n");
+    std::vector<std::vector<uint8_t>> contents;
+    if (png) contents.push_back(encodePng(d.marks, kMarkPalette, scale));
+    if (int status = writeOutputs(*files, std::move(contents)); status != 0) return status;
+    return d.pixels == 0 && d.offScreenBytes == 0 ? 0 : kExitFailed;
+}
+
+// ---- ops and help ---------------------------------------------------------------
+
+int opsCommand(const cli::Arguments&) {
+    std::cout << ncr::tool::operationList();
+    return 0;
+}
+
+// `ncr640 help [NAME | --markdown]`: an operation's page from the catalogue,
+// or a command's help.
+int helpCommand(const cli::Arguments& args) {
+    if (args.has("--markdown")) {
+        if (!args.operands.empty()) throw UsageError("ncr640: help --markdown takes no NAME");
         std::cout << ncr::tool::operationsMarkdown();
         return 0;
     }
-    if (name == "run") {
-        printRunHelp(std::cout);
+    if (args.operands.empty()) {
+        std::cout << cli::programHelp();
+        return 0;
+    }
+    const std::string& name = args.operands[0];
+    if (const cli::Command* c = cli::findCommand(name)) {
+        std::cout << cli::commandHelp(*c);
         return 0;
     }
     if (const Operation* op = findOperation(name)) {
         std::cout << ncr::tool::operationPage(*op);
         return 0;
     }
-    std::string message = "ncr640: no operation '" + std::string(name) + "'";
-    std::vector<std::string_view> close = ncr::tool::closeOperationNames(name);
-    for (size_t i = 0; i < close.size(); ++i)
-        message += std::string(i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") +
-                   std::string(close[i]);
-    throw UsageError(message + (close.empty() ? "" : "?") + " (ncr640 ops lists them all)");
+    const std::string suggestion = didYouMean(name);
+    throw UsageError("ncr640: no operation '" + name + "'" + (suggestion.empty() ? "" : "; " + suggestion) +
+                     " (ncr640 ops lists them all)");
 }
+
+// What carries out each command of the table.
+struct Handler {
+    std::string_view command;
+    int (*run)(const cli::Arguments&);
+};
+constexpr Handler kHandlers[] = {
+    {"run", runCommand}, {"png", pngCommand}, {"diff", diffCommand}, {"ops", opsCommand}, {"help", helpCommand},
+};
 
 int mainImpl(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
-        printMainHelp(std::cerr);
+        std::cerr << cli::programHelp();
         return kExitUsage;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        printMainHelp(std::cout);
+    const std::string_view first = args[0];
+    if (first == "--help" || first == "-h") {
+        std::cout << cli::programHelp();
         return 0;
     }
-    if (args[0] == "ops") {
-        if (args.size() > 1) throw UsageError("ncr640: ops takes no arguments");
-        std::cout << ncr::tool::operationList();
+    if (first == "--version" || first == "--man") {
+        if (args.size() > 1) throw UsageError("ncr640: " + std::string(first) + " takes no arguments");
+        if (first == "--version") std::cout << "ncr640 " << cli::version() << '\n';
+        else std::cout << cli::manPage();  // the source of docs/ncr640.1
         return 0;
     }
-    if (args[0] == "help") return help({args.begin() + 1, args.end()});
-    if (args[0] != "run") {
-        std::string what = args[0].starts_with("-") ? "option" : "command";
-        throw UsageError("ncr640: unknown " + what + " '" + std::string(args[0]) +
-                         "' (see ncr640 --help)");
+    const cli::Command* command = cli::findCommand(first);
+    if (!command) {
+        std::string what = first.starts_with("-") ? "option" : "command";
+        throw UsageError("ncr640: unknown " + what + " '" + std::string(first) + "' (see ncr640 --help)");
     }
-    args.erase(args.begin());
-    for (std::string_view a : args)
-        if (a == "--help" || a == "-h") {
-            printRunHelp(std::cout);
-            return 0;
-        }
-    return run(parseRunArguments(args));
+    const cli::Arguments parsed = cli::parseArguments(*command, std::span(args).subspan(1));
+    if (parsed.help) {
+        std::cout << cli::commandHelp(*command);
+        return 0;
+    }
+    for (const Handler& h : kHandlers)
+        if (h.command == command->name) return h.run(parsed);
+    throw std::logic_error("no handler for the command " + std::string(command->name));
 }
 
 }  // namespace
@@ -451,8 +556,9 @@ int mainImpl(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         int status = mainImpl(argc, argv);
-        // What went to standard output through stdio (the help).
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        // What went to standard output through the standard streams (the help, diff's summary).
+        std::cout.flush();
+        if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::cerr << "ncr640: cannot write standard output: " << std::strerror(errno) << '\n';
             return kExitUsage;
         }
@@ -462,6 +568,6 @@ int main(int argc, char** argv) {
         return kExitUsage;
     } catch (const std::exception& e) {
         std::cerr << "ncr640: " << e.what() << '\n';
-        return kExitCallFailed;
+        return kExitFailed;
     }
 }

@@ -37,7 +37,4 @@ std::string operationPage(const host::Operation& op);
 // each example to show what it prints.
 std::string operationsMarkdown();
 
-// Operation names close to a misspelt one, best first; empty when none is close.
-std::vector<std::string_view> closeOperationNames(std::string_view name);
-
 }  // namespace ncr::tool

@@ -1,5 +1,7 @@
 #include "host/operations.h"
 
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -1002,6 +1004,23 @@ constexpr bool sectionsCoverEveryOperationOnce() {
 }
 static_assert(sectionsCoverEveryOperationOnce(), "each operation belongs to one section");
 
+// Edits between two names, letter case not counted.
+size_t levenshtein(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
 }  // namespace
 
 std::span<const Operation, kOperationCount> operations() { return kCatalog; }
@@ -1019,5 +1038,29 @@ int slotOf(std::string_view name) {
 }
 
 std::span<const ManualSection> manualSections() { return kSections; }
+
+std::vector<std::string_view> closeOperationNames(std::string_view name) {
+    if (name.empty()) return {};
+    std::vector<std::pair<size_t, std::string_view>> scored;
+    for (const Operation& op : kCatalog) scored.emplace_back(levenshtein(name, op.name), op.name);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A third of the name may be wrong, at least two letters, at most three,
+    // but never the whole of it.
+    const size_t allowed = std::min(std::clamp<size_t>(name.size() / 3, 2, 3), name.size() - 1);
+    std::vector<std::string_view> close;
+    for (const auto& [distance, candidate] : scored)
+        if (distance <= allowed && distance == scored.front().first && close.size() < 3)
+            close.push_back(candidate);
+    return close;
+}
+
+std::string didYouMean(std::string_view name) {
+    std::vector<std::string_view> close = closeOperationNames(name);
+    std::string s;
+    for (size_t i = 0; i < close.size(); ++i)
+        s += std::string(i == 0 ? "did you mean " : i + 1 == close.size() ? " or " : ", ") + std::string(close[i]);
+    return close.empty() ? s : s + "?";
+}
 
 }  // namespace ncr::host

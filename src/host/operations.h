@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ncr::host {
 
@@ -98,6 +100,12 @@ const Operation* findOperation(std::string_view name);
 // The slot of the operation of that name, so that no caller writes slot
 // numbers by hand. Throws std::invalid_argument for a name not in the catalog.
 int slotOf(std::string_view name);
+
+// Operation names close to a misspelt one, best first (at most three);
+// empty when none is close. For "did you mean" in messages.
+std::vector<std::string_view> closeOperationNames(std::string_view name);
+// "did you mean A, B or C?" from closeOperationNames, or "" when none is close.
+std::string didYouMean(std::string_view name);
 
 // The manual's sections: related operations together, each operation in
 // exactly one of them.

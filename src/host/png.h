@@ -29,9 +29,13 @@ inline constexpr Palette kDefaultPalette{{
 // Parses "RRGGBB,RRGGBB,RRGGBB,RRGGBB" (hex). Throws std::invalid_argument.
 Palette parsePalette(std::string_view text);
 
+// The largest whole-pixel enlargement a picture may have.
+inline constexpr int kMaxPngScale = 16;
+
 // The screen in a bank dump (card::kBankDumpBytes, as Machine::banks()
-// gives it) as an indexed PNG of 2 bits per pixel. Throws
-// std::invalid_argument for a dump of another size.
-std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette);
+// gives it) as an indexed PNG of 2 bits per pixel, each pixel a square of
+// scale x scale (1 to kMaxPngScale). Throws std::invalid_argument for a
+// dump of another size or a scale out of range.
+std::vector<uint8_t> encodePng(std::span<const uint8_t> banks, const Palette& palette, int scale = 1);
 
 }  // namespace ncr::host

@@ -1,16 +1,60 @@
 #include "host/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 namespace ncr::host {
 
+namespace {
+
+// The line as a message shows it, with a caret under byte `at`: printable
+// text as it is, other bytes escaped, a long line cut around the caret.
+// Tabs stay tabs in both lines so that the caret stays under its byte.
+std::string excerpt(int lineNo, std::string_view line, size_t at) {
+    constexpr size_t kBefore = 60, kAfter = 40;
+    size_t from = at > kBefore ? at - kBefore : 0;
+    while (from < at && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
+    const size_t to = std::min(line.size(), at + kAfter);
+    std::string text = from > 0 ? "..." : "", caret = from > 0 ? "   " : "";
+    for (size_t i = from; i < to;) {
+        auto c = static_cast<unsigned char>(line[i]);
+        // A whole UTF-8 sequence takes one column.
+        size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        for (size_t k = 1; k < n; ++k)
+            if (i + k >= to || (static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) n = 1;
+        std::string_view shown = line.substr(i, n);
+        char escaped[8];
+        if (n == 1 && c != '\t' && (c < 0x20 || c >= 0x7F)) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown = escaped;
+        }
+        text += shown;
+        if (i < at) caret += c == '\t' ? std::string("\t") : std::string(n == 1 ? shown.size() : 1, ' ');
+        i += n;
+    }
+    if (to < line.size()) text += "...";
+    std::string number = std::to_string(lineNo);
+    if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+    return " " + number + " | " + text + "\n " + std::string(number.size(), ' ') + " | " + caret + "^";
+}
+
+}  // namespace
+
 ScriptError::ScriptError(std::string file_, int line_, std::string problem_)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + problem_),
+    : std::runtime_error(file_ + ":" + std::to_string(line_) + ": error: " + problem_),
       file(std::move(file_)),
       line(line_),
       problem(std::move(problem_)) {}
+
+ScriptError::ScriptError(std::string file_, int line_, std::string problem_, int column_, std::string_view source)
+    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) + ": error: " +
+                         problem_ + "\n" + excerpt(line_, source, size_t(column_ - 1))),
+      file(std::move(file_)),
+      line(line_),
+      problem(std::move(problem_)),
+      column(column_) {}
 
 CallError::CallError(std::string file_, int line_, std::string problem_, bool notAvailable_)
     : ScriptError(std::move(file_), line_, std::move(problem_)), notAvailable(notAvailable_) {}
@@ -102,7 +146,7 @@ public:
     std::optional<Token> next() {
         while (pos_ < s_.size() && isBlank(s_[pos_])) ++pos_;
         if (pos_ == s_.size() || s_[pos_] == '#') return std::nullopt;
-        size_t start = pos_;
+        const size_t start = start_ = pos_;
         Token t{Token::Kind::Bare, {}, {}};
         if (s_[pos_] == '"') {
             t.kind = Token::Kind::String;
@@ -119,8 +163,8 @@ public:
         t.text = s_.substr(start, pos_ - start);
         if (t.kind != Token::Kind::Bare) {
             if (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '#')
-                fail("a blank must follow the literal " + quoted(t.text) + ", not " +
-                     quoted(s_.substr(pos_, 1)));
+                failAt(pos_, "a blank must follow the literal " + quoted(t.text) + ", not " +
+                                 quoted(s_.substr(pos_, 1)));
             if (t.bytes.size() > kMaxLiteralBytes)
                 fail("a literal of " + std::to_string(t.bytes.size()) + " bytes is more than " +
                      std::to_string(kMaxLiteralBytes) + " bytes");
@@ -128,7 +172,13 @@ public:
         return t;
     }
 
-    [[noreturn]] void fail(const std::string& problem) const { throw ScriptError(file_, line_, problem); }
+    // Errors point at the token being read, or at byte `at` of the line.
+    [[noreturn]] void fail(const std::string& problem) const { failAt(start_, problem); }
+    [[noreturn]] void failAt(size_t at, const std::string& problem) const {
+        throw ScriptError(file_, line_, problem, int(at + 1), s_);
+    }
+    size_t offsetOf(std::string_view part) const { return size_t(part.data() - s_.data()); }
+    std::string_view line() const { return s_; }
 
 private:
     bool more() const { return pos_ < s_.size(); }
@@ -150,12 +200,12 @@ private:
             } else if (e == 'x') {
                 int hi = more() ? hexValue(s_[pos_]) : -1;
                 int lo = pos_ + 1 < s_.size() ? hexValue(s_[pos_ + 1]) : -1;
-                if (hi < 0 || lo < 0) fail("\\x needs two hex digits");
+                if (hi < 0 || lo < 0) failAt(pos_ - 2, "\\x needs two hex digits");
                 out.push_back(static_cast<uint8_t>(hi * 16 + lo));
                 pos_ += 2;
             } else {
-                fail("unknown escape " + quoted(s_.substr(pos_ - 2, 2)) +
-                     " (use \\\\, \\\" or \\xHH)");
+                failAt(pos_ - 2, "unknown escape " + quoted(s_.substr(pos_ - 2, 2)) +
+                                     " (use \\\\, \\\" or \\xHH)");
             }
         }
     }
@@ -172,8 +222,7 @@ private:
             int hi = hexValue(s_[pos_]);
             int lo = pos_ + 1 < s_.size() ? hexValue(s_[pos_ + 1]) : -1;
             if (hi < 0 || lo < 0)
-                fail("bytes(...) takes two hex digits per byte, not " +
-                     quoted(s_.substr(pos_, 2)));
+                failAt(pos_, "bytes(...) takes two hex digits per byte, not " + quoted(s_.substr(pos_, 2)));
             out.push_back(static_cast<uint8_t>(hi * 16 + lo));
             pos_ += 2;
         }
@@ -186,15 +235,15 @@ private:
         while (more() && !isBlank(s_[pos_]) && s_[pos_] != ',' && s_[pos_] != ']') ++pos_;
         if (start == pos_) {
             if (!more()) fail("unterminated [...] dot list");
-            fail("a dot list point is two numbers, x and y; found " + quoted(s_.substr(pos_, 1)));
+            failAt(pos_, "a dot list point is two numbers, x and y; found " + quoted(s_.substr(pos_, 1)));
         }
         std::string_view t = s_.substr(start, pos_ - start);
         uint16_t word = 0;
         switch (parseInteger(t, word)) {
             case IntStatus::Ok: return word;
-            case IntStatus::NotInteger: fail("dot list: " + quoted(t) + " is not an integer");
+            case IntStatus::NotInteger: failAt(start, "dot list: " + quoted(t) + " is not an integer");
             case IntStatus::OutOfRange:
-                fail("dot list: " + std::string(t) + " is out of range (-32768 to 65535)");
+                failAt(start, "dot list: " + std::string(t) + " is out of range (-32768 to 65535)");
         }
         return 0;
     }
@@ -214,12 +263,13 @@ private:
             char c = s_[pos_++];
             if (c == ']') return;
             if (c != ',')
-                fail("a dot list point is two numbers, x and y; separate points with ','");
+                failAt(pos_ - 1, "a dot list point is two numbers, x and y; separate points with ','");
         }
     }
 
     std::string_view s_;
     size_t pos_ = 0;
+    size_t start_ = 0;  // of the token being read
     const std::string& file_;
     int line_;
 };
@@ -255,34 +305,36 @@ bool accepts(ParamKind kind, Token::Kind token) {
     }
 }
 
+// Arguments written with commas between them, as in other languages.
+std::string commaHint(std::string_view bare) {
+    return bare.find(',') == std::string_view::npos ? "" : " (separate arguments with blanks, not commas)";
+}
+
 ScriptArg convert(const LineScanner& scanner, const Operation& op, const Param& param, Token& t) {
     // Built only for a message: most arguments never need it.
     auto where = [&] { return std::string(op.name) + ": " + std::string(param.name) + ": "; };
+    auto fail = [&](const std::string& problem) { scanner.failAt(scanner.offsetOf(t.text), where() + problem); };
     if (!accepts(param.kind, t.kind)) {
         std::string got = t.kind == Token::Kind::Bare ? quoted(t.text) : describe(t.kind);
-        scanner.fail(where() + "expected " + acceptedLiterals(param.kind) + ", got " + got);
+        fail("expected " + std::string(acceptedLiterals(param.kind)) + ", got " + got + commaHint(t.text));
     }
     if (param.kind == ParamKind::Word) {
         uint16_t word = 0;
-        switch (parseInteger(t.text, word)) {
-            case IntStatus::Ok: return word;
-            case IntStatus::NotInteger: scanner.fail(where() + quoted(t.text) + " is not an integer");
-            case IntStatus::OutOfRange:
-                scanner.fail(where() + std::string(t.text) + " is out of range (-32768 to 65535)");
-        }
+        const IntStatus status = parseInteger(t.text, word);
+        if (status == IntStatus::Ok) return word;
+        fail(status == IntStatus::NotInteger ? quoted(t.text) + " is not an integer" + commaHint(t.text)
+                                             : std::string(t.text) + " is out of range (-32768 to 65535)");
     }
     std::vector<uint8_t> bytes = std::move(t.bytes);
     if (t.kind == Token::Kind::String) {
         if (param.kind == ParamKind::CountedString) {
             if (bytes.size() > 255)
-                scanner.fail(where() + "a counted string holds at most 255 characters, this one has " +
-                             std::to_string(bytes.size()));
+                fail("a counted string holds at most 255 characters, this one has " + std::to_string(bytes.size()));
             bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
         } else if (param.kind == ParamKind::Text) {
             if (bytes.size() >= kMaxLiteralBytes)
-                scanner.fail(where() + "a \"...\" text holds at most " + std::to_string(kMaxLiteralBytes - 1) +
-                             " bytes (the host adds a zero byte), this one has " +
-                             std::to_string(bytes.size()));
+                fail("a \"...\" text holds at most " + std::to_string(kMaxLiteralBytes - 1) +
+                     " bytes (the host adds a zero byte), this one has " + std::to_string(bytes.size()));
             bytes.push_back(0);
         }
     }
@@ -296,25 +348,36 @@ std::optional<ScriptCall> parseLine(std::string_view text, const std::string& fi
     if (name->kind != Token::Kind::Bare)
         scanner.fail("a line starts with an operation name, not " + std::string(describe(name->kind)));
     const Operation* op = findOperation(name->text);
-    if (!op) scanner.fail("unknown operation " + quoted(name->text));
+    if (!op) {
+        std::string suggestion = didYouMean(name->text);
+        scanner.fail("unknown operation " + quoted(name->text) + (suggestion.empty() ? "" : "; " + suggestion) +
+                     commaHint(name->text));
+    }
 
     // No more tokens are kept than the operation takes; the rest are only
     // counted for the message.
     const int arity = op->scriptArity();
     std::vector<Token> tokens;
     tokens.reserve(size_t(arity));
-    size_t extra = 0;
+    size_t extra = 0, firstExtra = 0;
     while (std::optional<Token> t = scanner.next()) {
         if (static_cast<int>(tokens.size()) < arity) tokens.push_back(std::move(*t));
-        else ++extra;
+        else if (extra++ == 0) firstExtra = scanner.offsetOf(t->text);
     }
     if (extra > 0 || static_cast<int>(tokens.size()) != arity) {
         std::string expected = arity == 0   ? "no arguments"
                                : arity == 1 ? "1 argument (" + argumentList(*op) + ")"
                                             : std::to_string(arity) + " arguments (" +
                                                   argumentList(*op) + ")";
-        scanner.fail(std::string(op->name) + " takes " + expected + ", got " +
-                     std::to_string(tokens.size() + extra));
+        // The caret goes under the first argument too many, or just past
+        // the last one given.
+        std::string_view last = tokens.empty() ? name->text : tokens.back().text;
+        size_t at = extra > 0 ? firstExtra : scanner.offsetOf(last) + last.size();
+        std::string hint;
+        for (LineScanner again(text, file, lineNo); std::optional<Token> t = again.next();)
+            if (t->kind == Token::Kind::Bare && hint.empty()) hint = commaHint(t->text);
+        scanner.failAt(at, std::string(op->name) + " takes " + expected + ", got " +
+                               std::to_string(tokens.size() + extra) + hint);
     }
 
     ScriptCall call{lineNo, op, {}};
@@ -445,7 +508,10 @@ void runCalls(Host& host, Next next, std::ostream& out, const std::string& fileN
 }  // namespace
 
 ScriptReader::ScriptReader(std::string_view text, std::string fileName)
-    : rest_(text), file_(std::move(fileName)) {}
+    : rest_(text), file_(std::move(fileName)) {
+    // A byte-order mark, as some editors write at the start of UTF-8 text.
+    if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
+}
 
 std::optional<ScriptCall> ScriptReader::next() {
     while (!rest_.empty()) {

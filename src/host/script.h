@@ -18,13 +18,18 @@
 
 namespace ncr::host {
 
-// A script that does not parse. what() is "FILE:LINE: problem".
+// A script that does not parse. what() is "FILE:LINE:COLUMN: error:
+// problem", then the line (an excerpt of a long one) and a caret under the
+// bad token; without a column, "FILE:LINE: error: problem" alone.
 struct ScriptError : std::runtime_error {
     ScriptError(std::string file, int line, std::string problem);
+    // `column` counts bytes of `source`, the line as written, from 1.
+    ScriptError(std::string file, int line, std::string problem, int column, std::string_view source);
 
     std::string file;
     int line;
     std::string problem;
+    int column = 0;
 };
 
 // A call that failed while the script ran: the driver does not serve the
@@ -57,6 +62,7 @@ inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
 // A script's calls one at a time, parsed as they are reached, so that
 // walking a script costs one line's worth of memory beside its text.
+// A UTF-8 byte-order mark at the start of the text is skipped.
 class ScriptReader {
 public:
     // `text` has to outlive the reader.

@@ -262,7 +262,8 @@ const cases = {
     const source = fs.readFileSync(path.join(opt.source, rel), 'utf8');
     const lines = callLines(source);
     const stopAt = hasStopAt();
-    const expectAt = (line) => stopAt
+    // Line 0 is the screen before the first call: an empty script's.
+    const expectAt = (line) => stopAt && line > 0
       ? toolScreen(path.join(opt.source, rel), ['--stop-at', String(line)]).pixels
       : toolScreen(scriptFile('cut.calls', firstLines(source, line))).pixels;
     const shownLine = async () => Number((await text(page, '#step-label')).match(/line (\d+)/)?.[1] ?? 0);
