@@ -32,7 +32,7 @@ SLOTS = 52
 # The same idea as the emulator test's corpus (tests/test_realmode.cpp): calls
 # that stay inside the driver's contract (the clip window maps onto the
 # screen; shapes may reach past it), plus the queries, whose result lines are
-# compared too, and in some scripts Close and a new Open.
+# compared too, and in some scripts Close and a new Open, or a Close at the end.
 
 class ScriptGenerator:
     def __init__(self, seed):
@@ -57,6 +57,9 @@ class ScriptGenerator:
         reopen = self.range(0, calls // 3) if self.range(0, 3) == 0 else -1
         for i in range(calls):
             lines += self.reopen() if i == reopen else self.call()
+        # One in six ends with Close, whose BIOS mode set clears the text screen.
+        if self.range(0, 5) == 0:
+            lines.append("Close")
         return "\n".join(lines) + "\n"
 
     # A saved rectangle would come back from the new, unwritten ScratchBuffer,
@@ -305,12 +308,6 @@ def main():
             continue
         if masked(lines) != masked(expected[dos_name]):
             problems.append(f"{what}: result lines differ\n  DOS:    {lines}\n  native: {expected[dos_name]}")
-        # A script that ends with Close leaves the BIOS's text screen, which a
-        # real BIOS clears and the emulated PC's does not yet: not compared.
-        calls = read_call_file(os.path.join(run_dir, dos_name + ".CLS"))
-        if calls and calls[-1][0] == "Close":
-            print(f"note: {what} ends with Close; its banks are not compared")
-            continue
         dos_banks = open(os.path.join(run_dir, dos_name + ".BNK"), "rb").read()
         native_banks = open(os.path.join(run_dir, dos_name + ".NAT"), "rb").read()
         if dos_banks != native_banks:
@@ -321,14 +318,20 @@ def main():
             continue
         compared_banks += 1
 
-    # The comparison says little about scripts that leave the screen nearly empty.
-    busy = sum(1 for dos_name, _, _ in scripts if dos_name.startswith("G") and
-               sum(1 for b in open(os.path.join(run_dir, dos_name + ".NAT"), "rb").read() if b) > 1000)
-    if busy < args.corpus * 3 // 4:
-        problems.append(f"only {busy} of {args.corpus} generated scripts draw enough to compare")
+    # The comparison says little about scripts that leave the screen nearly
+    # empty; those that end with Close leave the BIOS's blank text screen.
+    generated = [dos_name for dos_name, _, _ in scripts if dos_name.startswith("G")]
+    closing = [n for n in generated if read_call_file(os.path.join(run_dir, n + ".CLS"))[-1][0] == "Close"]
+    drawing = [n for n in generated if n not in closing]
+    busy = sum(1 for n in drawing if sum(1 for b in open(os.path.join(run_dir, n + ".NAT"), "rb").read() if b) > 1000)
+    if busy < len(drawing) * 3 // 4:
+        problems.append(f"only {busy} of {len(drawing)} generated scripts draw enough to compare")
+    if not closing:
+        problems.append("no generated script ends with Close")
 
     print(f"DOSBox ran {len(scripts)} scripts and the self-test in {seconds:.1f} s; "
-          f"banks identical for {compared_banks}; {busy} generated scripts drew over 1000 bytes")
+          f"banks identical for {compared_banks}; {busy} generated scripts drew over 1000 bytes, "
+          f"{len(closing)} ended with Close")
     for p in problems:
         print("FAIL " + p)
     return 1 if problems else 0
