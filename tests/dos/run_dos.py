@@ -23,7 +23,8 @@ import subprocess
 import sys
 import time
 
-from mixed_script import ScriptGenerator
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from mixed_script import ScriptGenerator  # noqa: E402
 
 SKIPPED = 77
 SLOTS = 52
