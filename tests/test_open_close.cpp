@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pc/hex.h"
 #include "support.h"
 
 using ncr::pc::Event;
@@ -80,9 +81,41 @@ TEST(OpenClose, OpenProgramsTheCardClearsTheScreenAndCloseRestoresText) {
     m.clearEvents();
     d.run("Close\n");
     EXPECT_EQ(portsAndBios(m), textModeSequence(3, 1));
-    for (int i = 0; i < 2048; ++i) ASSERT_EQ(m.read16(0xB800, uint16_t(2 * i)), 0x0720) << i;
+    // The BIOS's mode set blanks all of B800 to BFFF; the other banks keep what Open left.
+    for (int i = 0; i < 0x4000; ++i) ASSERT_EQ(m.read16(0xB800, uint16_t(2 * i)), 0x0720) << i;
+    for (int i = 0; i < 0x8000; ++i) ASSERT_EQ(m.read8(0xA800, uint16_t(i)), 0) << i;
     EXPECT_EQ(m.biosMode(), 3);
     EXPECT_EQ(m.biosPage(), 1);
+}
+
+// The emulated BIOS, like a real one, clears the memory of the mode it sets
+// unless bit 7 of AL says to keep it; the mode is AL without that bit.
+TEST(EmulatedBios, AModeSetClearsItsVideoMemoryUnlessBit7KeepsIt) {
+    struct Case {
+        uint8_t al;
+        uint16_t cleared;  // segment of 32 KB cleared, 0 for none
+        uint16_t words;
+        uint16_t fill;
+    };
+    const Case cases[] = {
+        {0x03, 0xB800, 0x4000, 0x0720}, {0x00, 0xB800, 0x4000, 0x0720}, {0x83, 0, 0, 0},
+        {0x07, 0xB000, 0x4000, 0x0720}, {0x87, 0, 0, 0},                {0x04, 0xB800, 0x2000, 0x0000},
+        {0x13, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.al));
+        ncr::pc::Machine m;
+        const std::vector<uint8_t> junk(0x10000, 0x5A);
+        for (uint16_t segment : {0xA000, 0xB000}) m.writeBytes(segment, 0, junk);
+        m.setMode(c.al);
+        EXPECT_EQ(m.biosMode(), c.al & 0x7F);
+        EXPECT_EQ(m.eventTexts({Event::Kind::Bios}).back(), "int10 00 " + ncr::pc::hex(c.al, 2));
+        const uint32_t start = uint32_t(c.cleared) * 16, end = start + 2u * c.words;
+        for (uint32_t a = 0xA0000; a < 0xC0000; a += 2) {
+            const uint16_t expected = c.cleared && a >= start && a < end ? c.fill : 0x5A5A;
+            ASSERT_EQ(m.data()[a] | m.data()[a + 1] << 8, expected) << std::hex << a;
+        }
+    }
 }
 
 TEST(OpenClose, MonochromeModeIsLeftToTheBios) {

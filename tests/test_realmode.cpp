@@ -4,7 +4,8 @@
 // and DOS calls on both backends; bank dumps identical to the native build's
 // for the example scripts and a generated corpus of mixed scripts; the image
 // file's header, stubs and table, and the oldest processor its code runs on;
-// the layout and instruction counts docs/realmode.md quotes.
+// the emulator backend's write watch, instruction limit and lazily loaded
+// library; the layout and instruction counts docs/realmode.md quotes.
 //
 // What needs the image or the emulator is skipped when this build has none.
 #include <gtest/gtest.h>
@@ -609,6 +610,26 @@ TEST(RealmodeImage, NamesTheOldestProcessorItRunsOn) {
     std::printf("%d instructions; the image needs an %s or later\n", instructions, names[oldest]);
 }
 
+#if defined(NCR640_HAVE_UNICORN)
+// The load module of an image that links properly and whose every
+// operation runs `routine` (at most 32 bytes, at offset 0020h).
+std::vector<uint8_t> everyOperationRuns(const std::vector<uint8_t>& routine) {
+    std::vector<uint8_t> module(0xA8, 0x90);
+    // LinkEntry: PUSH BP; MOV BP,SP; PUSH DS; PUSH BX; LDS BX,[BP+6]; MOV [BX],13;
+    // MOV [BX+2],0040h; MOV [BX+4],CS; POP BX; POP DS; POP BP; RETF 4.
+    const uint8_t link[] = {0x55, 0x89, 0xE5, 0x1E, 0x53, 0xC5, 0x5E, 0x06, 0xC7, 0x07, 0x0D, 0x00, 0xC7,
+                            0x47, 0x02, 0x40, 0x00, 0x8C, 0x4F, 0x04, 0x5B, 0x1F, 0x5D, 0xCA, 0x04, 0x00};
+    std::copy(std::begin(link), std::end(link), module.begin());
+    EXPECT_LE(routine.size(), 0x20u);
+    std::copy(routine.begin(), routine.begin() + std::min<size_t>(routine.size(), 0x20), module.begin() + 0x20);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        module[0x40 + 2 * slot] = 0x20;
+        module[0x41 + 2 * slot] = 0x00;
+    }
+    return module;
+}
+#endif
+
 #if defined(NCR640_HAVE_UNICORN) && defined(NCR640_TOOL)
 // A scratch directory for runs of the tool, removed afterwards.
 class ToolRun {
@@ -665,27 +686,18 @@ TEST(RealmodeImage, TheToolRunsAScriptAgainstTheImage) {
 // free memory: the first call fails (status 1) and names the address.
 TEST(RealmodeImage, TheToolFailsACallThatWritesOutsideWhatItMay) {
     NEED_EMULATOR();
-    std::vector<uint8_t> module(0xA8, 0x90);
-    // LinkEntry: PUSH BP; MOV BP,SP; PUSH DS; PUSH BX; LDS BX,[BP+6]; MOV [BX],13;
-    // MOV [BX+2],0040h; MOV [BX+4],CS; POP BX; POP DS; POP BP; RETF 4.
-    const uint8_t link[] = {0x55, 0x89, 0xE5, 0x1E, 0x53, 0xC5, 0x5E, 0x06, 0xC7, 0x07, 0x0D, 0x00, 0xC7,
-                            0x47, 0x02, 0x40, 0x00, 0x8C, 0x4F, 0x04, 0x5B, 0x1F, 0x5D, 0xCA, 0x04, 0x00};
-    // Every slot at 0020h: MOV AX,9000h; MOV ES,AX; MOV ES:[0000],AL; RETF.
-    const uint8_t routine[] = {0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xA2, 0x00, 0x00, 0xCB};
-    std::copy(std::begin(link), std::end(link), module.begin());
-    std::copy(std::begin(routine), std::end(routine), module.begin() + 0x20);
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        module[0x40 + 2 * slot] = 0x20;
-        module[0x41 + 2 * slot] = 0x00;
-    }
+    // MOV AX,9000h; MOV ES,AX; MOV ES:[0000],AL; RETF.
+    const std::vector<uint8_t> module = everyOperationRuns({0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xA2, 0x00, 0x00, 0xCB});
     ToolRun t;
     t.write("stray.drv", tinyImage(module));
     std::ofstream(t.path("s.calls")) << "GetColor\nGetColor\n";
     EXPECT_EQ(t.run(" --image '" + t.path("stray.drv") + "'", "stray"), 1);
     EXPECT_EQ(t.read("stray.out"), "");
     const std::string err = t.read("stray.err");
-    EXPECT_NE(err.find(t.path("s.calls") + ":1: error: GetColor: image at "), std::string::npos) << err;
-    EXPECT_NE(err.find(":0025: write of 1 byte at 90000, outside the memory a driver call may write"),
+    // The store is refused before it is made; the emulator names the start
+    // of the routine's block of code, not the instruction.
+    EXPECT_NE(err.find(t.path("s.calls") + ":1: error: GetColor: image in the code block at "), std::string::npos) << err;
+    EXPECT_NE(err.find(":0020: write of 1 byte at 90000, outside the memory a driver call may write"),
               std::string::npos)
         << err;
     EXPECT_FALSE(std::filesystem::exists(t.path("stray.banks")));
@@ -756,18 +768,116 @@ TEST(RealmodeImage, AWriteOutsideWhatTheCallMayWriteIsCaught) {
         const FarPtr target = c.target(*h);
         const FarPtr other = h->record(host::HostLayout::kOutWord1);
         const uint32_t at = pc::linear(target.segment, target.offset);
+        const uint16_t before = h->machine().read16(target.segment, target.offset);
         try {
             h->call(host::slotOf("GetScreenExtent"), {target, other});
             EXPECT_TRUE(c.allowed) << "not caught";
             EXPECT_EQ(h->machine().read16(target.segment, target.offset), 639);
         } catch (const std::runtime_error& e) {
             EXPECT_FALSE(c.allowed) << e.what();
+            // Refused, not made.
+            EXPECT_EQ(h->machine().read16(target.segment, target.offset), before);
             // The image writes through far pointers a byte at a time.
             EXPECT_NE(std::string(e.what()).find("write of 1 byte at " + pc::hex(at, 5) + ", outside the memory"),
                       std::string::npos)
                 << e.what();
         }
     }
+}
+
+// A call that runs for ever ends after the backend's instruction limit,
+// whatever the machine's load; one that halts anywhere but at the host's
+// return address fails too.
+TEST(RealmodeImage, ACallThatDoesNotReturnFailsAtTheInstructionLimit) {
+    NEED_EMULATOR();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> routine;
+        const char* message;
+    };
+    // Thirty NOPs and a JMP back to them: 31 instructions a pass.
+    std::vector<uint8_t> loop(32, 0x90);
+    loop[30] = 0xEB;
+    loop[31] = 0xE0;
+    const Case cases[] = {
+        {"a loop", loop, ": the call did not return within 100,000,000 instructions"},
+        {"a HLT", {0xF4}, ": the call halted without returning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cpu = std::make_shared<host::UnicornCpu>();
+        host::Host h(tinyImage(everyOperationRuns(c.routine)), cpu);
+        h.link(kMagicQuiet);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                h.call(host::slotOf("GetColor"), {});
+                ADD_FAILURE() << "returned";
+            } catch (const std::runtime_error& e) {
+                EXPECT_TRUE(std::string(e.what()).ends_with(c.message)) << e.what();
+            }
+        }
+        if (c.routine.size() > 1) {
+            EXPECT_GT(cpu->lastInstructions(), host::UnicornCpu::kInstructionLimit);
+            EXPECT_LE(cpu->lastInstructions(), host::UnicornCpu::kInstructionLimit + 31);
+        }
+    }
+}
+
+// The limit counts whole translated blocks; over the examples and part of
+// the corpus its count of every call equals the count taken instruction by
+// instruction, so the limit is one of instructions.
+TEST(RealmodeImage, TheLimitCountsEveryInstruction) {
+    NEED_EMULATOR();
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(NCR640_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".calls")
+            scripts.emplace_back(entry.path().filename().string(), readText(entry.path().string()));
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        scripts.emplace_back("corpus-" + std::to_string(seed), ScriptGenerator(seed).script(60));
+    uint64_t total = 0;
+    for (const auto& [name, script] : scripts) {
+        SCOPED_TRACE(name);
+        auto blocks = std::make_shared<host::UnicornCpu>(), each = std::make_shared<host::UnicornCpu>();
+        host::Host a(imageFile(), blocks), b(imageFile(), each);
+        a.link(kMagicQuiet);
+        b.link(kMagicQuiet);
+        each->countInstructions(true);
+        std::ostringstream ignored;
+        for (const host::ScriptCall& call : host::parseScript(script, name)) {
+            const std::vector<host::ScriptCall> one{call};
+            host::runScript(a, one, ignored, name);
+            host::runScript(b, one, ignored, name);
+            ASSERT_EQ(blocks->lastInstructions(), each->lastInstructions()) << "line " << call.line;
+            total += blocks->lastInstructions();
+        }
+    }
+    EXPECT_GT(total, 1'000'000u);
+}
+
+// The emulator library is loaded when the backend is first made: the tool
+// does not depend on it, and a library that cannot be loaded is named.
+TEST(RealmodeImage, TheEmulatorLibraryIsLoadedOnlyWhenUsed) {
+    NEED_EMULATOR();
+    EXPECT_NO_THROW(host::UnicornCpu::probeLibrary(host::kUnicornLibrary));
+    try {
+        host::UnicornCpu::probeLibrary("libunicorn-absent.so.2");
+        ADD_FAILURE() << "loaded";
+    } catch (const host::EmulatorUnavailable& e) {
+        const std::string start = "--image needs the emulator library libunicorn (libunicorn-absent.so.2): ";
+        EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start);
+    }
+#if defined(NCR640_TOOL)
+    std::FILE* pipe = popen((std::string("objdump -p '") + NCR640_TOOL + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) GTEST_SKIP() << "objdump is not available";
+    std::string needed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::string(line).find("NEEDED") != std::string::npos) needed += line;
+    pclose(pipe);
+    if (needed.empty()) GTEST_SKIP() << "objdump shows no needed libraries";
+    EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libunicorn"), std::string::npos) << needed;
+#endif
 }
 
 // ---- The figures docs/realmode.md quotes ------------------------------------------

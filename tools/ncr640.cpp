@@ -324,7 +324,12 @@ int runCommand(const cli::Arguments& args) {
         std::string bytes = readInput(*settings.imagePath, false);
         image.assign(bytes.begin(), bytes.end());
 #if defined(NCR640_HAVE_UNICORN)
-        cpu = std::make_shared<UnicornCpu>();
+        try {
+            cpu = std::make_shared<UnicornCpu>();
+        } catch (const EmulatorUnavailable& e) {
+            std::cerr << "ncr640: " << e.what() << '\n';
+            return kExitUsage;
+        }
 #else
         std::cerr << "ncr640: --image needs the emulator backend, which this build does not have\n";
         return kExitUsage;

@@ -1,7 +1,6 @@
 #include "host/write_watch.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "card/layout.h"
 
@@ -9,13 +8,25 @@ namespace ncr::host {
 namespace {
 
 constexpr uint32_t kParagraphs = pc::kMemorySize / 16;
+static_assert(kParagraphs % 64 == 0, "the map is whole 64-bit words");
 // Of each bank, the rows the screen shows; the rest only Open and Close clear.
 constexpr uint32_t kVisibleBankParagraphs = uint32_t(card::kRowsPerBank) * card::kRowBytes / 16;
 static_assert(uint32_t(card::kRowsPerBank) * card::kRowBytes % 16 == 0);
 
 }  // namespace
 
-WriteWatch::WriteWatch() : writable_(new uint8_t[kParagraphs]()) {}
+WriteWatch::WriteWatch() : writable_(new uint64_t[kParagraphs / 64]()) {}
+
+void WriteWatch::mark(const Run& run, bool on) {
+    for (uint32_t p = run.first; p < run.first + run.count;) {
+        // A whole word at a time where the run covers it.
+        const uint32_t bit = p & 63, n = std::min(64 - bit, run.first + run.count - p);
+        const uint64_t bits = (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << bit;
+        if (on) writable_[p >> 6] |= bits;
+        else writable_[p >> 6] &= ~bits;
+        p += n;
+    }
+}
 
 uint32_t WriteWatch::blockParagraphs(const pc::Machine& m, uint16_t segment) {
     const uint16_t mcb = uint16_t(segment - 1);
@@ -76,15 +87,15 @@ void WriteWatch::refresh(const pc::Machine& m) {
     if (auto chain = m.chain())
         for (const pc::McbInfo& b : *chain) addRun(b.segment, 1);
     if (next_ == marked_) return;
-    for (const Run& r : marked_) std::memset(writable_.get() + r.first, 0, r.count);
-    for (const Run& r : next_) std::memset(writable_.get() + r.first, 1, r.count);
+    for (const Run& r : marked_) mark(r, false);
+    for (const Run& r : next_) mark(r, true);
     std::swap(marked_, next_);
 }
 
 bool WriteWatch::allowsBytes(uint32_t address, uint32_t size) const {
     for (uint32_t a = address; a - address < size; ++a) {
         if (a >= pc::kMemorySize) return false;
-        if (writable_[a >> 4]) continue;
+        if (writable(a >> 4)) continue;
         bool inRange = std::any_of(bytes_.begin(), bytes_.end(),
                                    [&](const WriteRange& r) { return a >= r.start && a < r.end; });
         if (!inRange) return false;

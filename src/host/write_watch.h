@@ -9,8 +9,9 @@
 // allows after the fact (testing/memory_guard.h).
 //
 // Everything but the stack and the cells lies on paragraph boundaries, so a
-// write is checked with one byte per paragraph; only a write the map refuses
-// is looked at byte by byte against the few byte ranges.
+// write is checked with one bit per paragraph (8 KB, which stays in the
+// processor's nearest cache); only a write the map refuses is looked at
+// byte by byte against the few byte ranges.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ public:
 
     bool allows(uint32_t address, uint32_t size) const {
         const uint32_t last = address + size - 1;
-        if (size - 1 < 16 && last < pc::kMemorySize && writable_[address >> 4] && writable_[last >> 4])
+        if (size - 1 < 16 && last < pc::kMemorySize && writable(address >> 4) && writable(last >> 4))
             return true;
         return allowsBytes(address, size);
     }
@@ -69,12 +70,14 @@ private:
         bool operator==(const Run&) const = default;
     };
 
+    bool writable(uint32_t paragraph) const { return writable_[paragraph >> 6] >> (paragraph & 63) & 1; }
+    void mark(const Run& run, bool on);
     bool allowsBytes(uint32_t address, uint32_t size) const;
     void addRun(uint32_t first, uint32_t count);
     // Paragraphs of the allocated block at `segment`, or 0 when there is none.
     static uint32_t blockParagraphs(const pc::Machine& m, uint16_t segment);
 
-    std::unique_ptr<uint8_t[]> writable_;  // one byte per paragraph: 1 = writable
+    std::unique_ptr<uint64_t[]> writable_;  // one bit per paragraph: 1 = writable
     std::vector<Run> marked_, next_;
     std::vector<WriteRange> bytes_;        // the host stack and the cells
     std::vector<uint16_t> driverBlocks_;   // blocks the driver took from DOS

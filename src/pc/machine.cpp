@@ -290,8 +290,28 @@ VideoState Machine::videoState() {
     return VideoState{biosMode_, biosPage_};
 }
 
-void Machine::setMode(uint8_t mode) {
-    record(Event::Kind::Bios, "int10 00 " + hex(mode, 2));
+void Machine::setMode(uint8_t al) {
+    record(Event::Kind::Bios, "int10 00 " + hex(al, 2));
+    const uint8_t mode = al & 0x7F;
+    // Like a real BIOS, a mode set clears the mode's video memory (blanks in
+    // grey on black for text) unless bit 7 asks to keep it. Modes this BIOS
+    // does not know leave memory alone.
+    struct ModeMemory {
+        uint8_t first, last;
+        uint16_t segment;
+        uint16_t words;
+        uint16_t fill;
+    };
+    static constexpr ModeMemory kModeMemory[] = {
+        {0x00, 0x03, 0xB800, 0x4000, 0x0720},  // colour text: B800 to BFFF
+        {0x04, 0x06, 0xB800, 0x2000, 0x0000},  // colour graphics: B800 to BBFF
+        {0x07, 0x07, 0xB000, 0x4000, 0x0720},  // monochrome text: B000 to B7FF
+    };
+    if (!(al & 0x80)) {
+        for (const ModeMemory& r : kModeMemory)
+            if (mode >= r.first && mode <= r.last)
+                for (uint16_t i = 0; i < r.words; ++i) write16(r.segment, uint16_t(2 * i), r.fill);
+    }
     biosMode_ = mode;
     biosPage_ = 0;
 }

@@ -96,7 +96,8 @@ public:
 
     // Video BIOS int 10h.
     VideoState videoState();
-    void setMode(uint8_t mode);
+    // 00h with AL: mode AL & 7Fh, its video memory cleared unless bit 7 is set.
+    void setMode(uint8_t al);
     void selectPage(uint8_t page);
     void setCursor(uint8_t page, uint8_t row, uint8_t column);
     uint8_t biosMode() const { return biosMode_; }
