@@ -1,6 +1,7 @@
 // What the fuzzers found, kept as tests: every input in the seed corpora
 // and in fuzz/regressions/ must replay cleanly (operation sequences under
-// the memory guard; scripts to a clean run or a clean script error),
+// the memory guard and, where this build has the image and the emulator,
+// the same on both builds; scripts to a clean run or a clean script error),
 // plus named cases for faults that are easier to read as a test of their
 // own, and the fuzzers' input encoding itself.
 #include <filesystem>
@@ -10,6 +11,9 @@
 
 #include "../fuzz/operation_sequence.h"
 #include "support.h"
+#if defined(NCR640_HAVE_UNICORN) && defined(NCR640_IMAGE_FILE)
+#include "../fuzz/differential.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -43,6 +47,47 @@ TEST(FuzzRegressions, OperationSequencesKeepTheGuard) {
         EXPECT_TRUE(r.ok) << p.filename() << ": " << r.failure << "\ncalls:\n" << r.script;
     }
 }
+
+#if defined(NCR640_HAVE_UNICORN) && defined(NCR640_IMAGE_FILE)
+std::vector<uint8_t> realModeImage() {
+    std::string bytes = contents(NCR640_IMAGE_FILE);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> asBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(FuzzRegressions, OperationSequencesRunAlikeOnTheImage) {
+    std::vector<fs::path> files = inputsOf("operations");
+    for (const fs::path& p : inputsOf("differential")) files.push_back(p);
+    const std::vector<uint8_t> image = realModeImage();
+    ASSERT_FALSE(image.empty());
+    for (const fs::path& p : files) {
+        std::vector<uint8_t> bytes = asBytes(contents(p));
+        ncr::fuzz::SequenceOutcome r = ncr::fuzz::runDifferential(image, bytes.data(), bytes.size(), true);
+        EXPECT_TRUE(r.ok) << p.filename() << ": " << r.failure << "\ncalls:\n" << r.script;
+    }
+}
+
+// The differential run notices an image that behaves otherwise: here the
+// table sends SetXorMode to SetNormalMode, so a second FillRect fills where
+// the native build's clears.
+TEST(FuzzRegressions, TheDifferentialRunCatchesAnImageThatDrawsOtherwise) {
+    std::vector<uint8_t> image = realModeImage();
+    ASSERT_GT(image.size(), 0x200u);
+    const size_t table = 16 * size_t(image[8] | image[9] << 8) + ncr::kOperationTableOffset;
+    const int xorSlot = ncr::host::slotOf("SetXorMode"), normalSlot = ncr::host::slotOf("SetNormalMode");
+    image[table + 2 * xorSlot] = image[table + 2 * normalSlot];
+    image[table + 2 * xorSlot + 1] = image[table + 2 * normalSlot + 1];
+    const std::vector<uint8_t> input = ncr::fuzz::encodeSequence(ncr::host::parseScript(
+        "Open 1\nSetClipWindow 0 0 639 399\nSetXorMode\nFillRect 10 10 50 50\nFillRect 10 10 50 50\n", "t"));
+    ncr::fuzz::SequenceOutcome same = ncr::fuzz::runDifferential(realModeImage(), input.data(), input.size());
+    EXPECT_TRUE(same.ok) << same.failure;
+    ncr::fuzz::SequenceOutcome r = ncr::fuzz::runDifferential(image, input.data(), input.size());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure.rfind("FillRect 10 10 50 50: the banks differ: first at ", 0), 0u) << r.failure;
+    EXPECT_EQ(r.calls, 6);  // LinkEntry to the second FillRect
+}
+#endif
 
 // Encoding calls as a fuzz input and decoding it gives the same calls back,
 // so that seeds made from scripts draw what the scripts draw.
