@@ -1,6 +1,7 @@
 // Decodes fuzz input bytes straight into driver calls and runs them on a
 // fresh, linked driver under the memory guard. Shared by the operations
-// fuzzer and by the regression tests that replay what it found.
+// fuzzer, the differential fuzzer (differential.h) and by the regression
+// tests that replay what they found.
 //
 // Input layout:
 //   byte 0      flags: bit 0 links loudly (resize + banner), bits 1-2 both
@@ -14,11 +15,16 @@
 //                          40-7F coordinates (tag - 64) * 10, 80-BF a table
 //                          of edge values, C0-FF the next two bytes as is
 //                 literal  a length byte (FF: a word length follows), then
-//                          that many bytes, copied to the host's literal area
+//                          that many bytes, copied to the host's literal area;
+//                          a word length above 4096 is a long literal instead:
+//                          that length (at most the host's limit), made of a
+//                          pattern repeated, given as a length byte (0 reads
+//                          as 1) and its bytes
 //                 output   the host's own record cell, cleared first
 // Missing bytes read as zero, so every input decodes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -33,8 +39,14 @@
 
 namespace ncr::fuzz {
 
-constexpr int kMaxCalls = 96;
-constexpr size_t kMaxLiteral = 4096;
+// The longest literal taken byte by byte from the input; longer ones are
+// patterns, so that the host's whole limit is reached from a short input.
+constexpr size_t kMaxPlainLiteral = 4096;
+
+struct Limits {
+    int maxCalls = 96;                          // after LinkEntry, Open included
+    size_t maxLiteral = host::kMaxLiteralBytes;
+};
 
 struct SequenceOutcome {
     bool ok = true;
@@ -70,11 +82,22 @@ public:
         if (tag < 0xC0) return kEdges[(tag - 0x80) % (sizeof kEdges / sizeof kEdges[0])];
         return word();
     }
-    std::vector<uint8_t> literal() {
+    std::vector<uint8_t> literal(size_t limit) {
         size_t length = byte();
-        if (length == 0xFF) length = word();
-        if (length > kMaxLiteral) length = kMaxLiteral;
         std::vector<uint8_t> bytes;
+        if (length == 0xFF) {
+            length = word();
+            if (length > kMaxPlainLiteral) {
+                length = std::min(length, limit);
+                size_t n = std::max<size_t>(byte(), 1);
+                std::vector<uint8_t> pattern;
+                for (size_t i = 0; i < n; ++i) pattern.push_back(byte());
+                bytes.resize(length);
+                for (size_t i = 0; i < length; ++i) bytes[i] = pattern[i % n];
+                return bytes;
+            }
+        }
+        length = std::min(length, limit);
         while (length-- && !empty()) bytes.push_back(byte());
         return bytes;
     }
@@ -105,94 +128,181 @@ inline std::string hexBytes(const std::vector<uint8_t>& bytes) {
     return out + ")";
 }
 
+// What an input asks for, before anything runs.
+struct Sequence {
+    uint16_t linkMagic = kMagicQuiet;
+    bool shortOfMemory = false;
+    uint16_t keepParagraphs = 0;        // free memory left to the driver when short
+    std::vector<host::ScriptCall> calls;  // Open first unless skipped
+};
+
+inline Sequence decodeSequence(const uint8_t* data, size_t size, const Limits& limits = {}) {
+    Sequence s;
+    ByteReader in(data, size);
+    const std::vector<int>& served = servedSlots();
+    uint8_t flags = in.byte();
+    s.linkMagic = flags & 1 ? kMagicLoud : kMagicQuiet;
+    if (flags & 8) {
+        s.shortOfMemory = true;
+        s.keepParagraphs = uint16_t(in.byte() * 64);
+    }
+    bool open = (flags & 6) != 6;
+    for (int n = 0; n < limits.maxCalls && (open || !in.empty()); ++n) {
+        host::ScriptCall call;
+        call.line = n + 1;
+        call.operation =
+            open ? host::findOperation("Open") : &host::operations()[served[in.byte() % served.size()]];
+        open = false;
+        for (const host::Param& p : call.operation->params()) {
+            if (p.kind == host::ParamKind::Word) call.args.emplace_back(in.value());
+            else if (host::isLiteral(p.kind)) call.args.emplace_back(in.literal(limits.maxLiteral));
+        }
+        s.calls.push_back(std::move(call));
+    }
+    return s;
+}
+
+// The input that decodes into these calls, the inverse of decodeSequence:
+// words as given, literals of at most kMaxPlainLiteral bytes (a longer one
+// is cut there), Open first when the calls start with it. A call of a slot
+// the driver does not serve is left out.
+inline std::vector<uint8_t> encodeSequence(const std::vector<host::ScriptCall>& calls,
+                                           uint16_t linkMagic = kMagicQuiet) {
+    std::vector<uint8_t> out;
+    auto word = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    const bool open = !calls.empty() && calls.front().operation->name == "Open";
+    out.push_back(uint8_t((linkMagic == kMagicLoud ? 1 : 0) | (open ? 0 : 6)));
+    const std::vector<int>& served = servedSlots();
+    for (size_t n = 0; n < calls.size(); ++n) {
+        const host::ScriptCall& call = calls[n];
+        if (!(open && n == 0)) {
+            auto at = std::find(served.begin(), served.end(), call.operation->slot);
+            if (at == served.end()) continue;
+            out.push_back(uint8_t(at - served.begin()));
+        }
+        for (const host::ScriptArg& a : call.args) {
+            if (const uint16_t* w = std::get_if<uint16_t>(&a)) {
+                out.push_back(0xC0);
+                word(*w);
+                continue;
+            }
+            const std::vector<uint8_t>& bytes = std::get<std::vector<uint8_t>>(a);
+            const size_t length = std::min(bytes.size(), kMaxPlainLiteral);
+            if (length < 0xFF) {
+                out.push_back(uint8_t(length));
+            } else {
+                out.push_back(0xFF);
+                word(uint16_t(length));
+            }
+            out.insert(out.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+        }
+    }
+    return out;
+}
+
+// A call as a script line, literals as bytes().
+inline std::string scriptLine(const host::ScriptCall& call) {
+    std::string line(call.operation->name);
+    for (const host::ScriptArg& a : call.args) {
+        if (const uint16_t* w = std::get_if<uint16_t>(&a)) line += " " + std::to_string(int16_t(*w));
+        else line += " " + hexBytes(std::get<std::vector<uint8_t>>(a));
+    }
+    return line;
+}
+
+// Puts a call's arguments in place on `h` as a host does: literals copied to
+// its literal area, output cells cleared. Gives the arguments to push and
+// the cells the call may write.
+inline void placeArguments(host::Host& h, const host::ScriptCall& call, std::vector<host::Arg>& args,
+                           std::vector<pc::HostCell>& cells) {
+    using host::HostLayout;
+    using host::ParamKind;
+    pc::Machine& m = h.machine();
+    const uint16_t ds = h.dataSegment();
+    args.clear();
+    cells.clear();
+    size_t next = 0;
+    int outWords = 0;
+    for (const host::Param& p : call.operation->params()) {
+        switch (p.kind) {
+            case ParamKind::Word: args.emplace_back(std::get<uint16_t>(call.args[next++])); break;
+            case ParamKind::CountedString:
+            case ParamKind::Text:
+            case ParamKind::DotList:
+            case ParamKind::Bytes: {
+                const std::vector<uint8_t>& bytes = std::get<std::vector<uint8_t>>(call.args[next++]);
+                // An empty literal as a span over a real byte: Host::placeLiteral
+                // hands the span's data to memcpy even when it is empty.
+                static const uint8_t kNothing = 0;
+                args.emplace_back(h.placeLiteral(bytes.empty() ? std::span<const uint8_t>(&kNothing, 0)
+                                                               : std::span<const uint8_t>(bytes)));
+                break;
+            }
+            case ParamKind::OutWord: {
+                uint16_t cell = outWords++ == 0 ? HostLayout::kOutWord0 : HostLayout::kOutWord1;
+                m.write16(ds, cell, 0);
+                args.emplace_back(h.record(cell));
+                cells.push_back({cell, 2});
+                break;
+            }
+            case ParamKind::OutByte:
+                m.write8(ds, HostLayout::kStatusByte, 0);
+                args.emplace_back(h.record(HostLayout::kStatusByte));
+                cells.push_back({HostLayout::kStatusByte, 1});
+                break;
+            case ParamKind::OutRecord:
+                for (uint16_t i = 0; i < 6; ++i) m.write8(ds, uint16_t(HostLayout::kReadRowsRecord + i), 0);
+                args.emplace_back(h.record(HostLayout::kReadRowsRecord));
+                cells.push_back({HostLayout::kReadRowsRecord, 6});
+                break;
+        }
+    }
+}
+
+// LinkEntry on a fresh native host under the call guard; false (with the
+// guard's account in `failure`) when it wrote where it may not.
+inline bool linkGuarded(host::Host& h, uint16_t magic, std::string& failure) {
+    using host::HostLayout;
+    h.machine().write16(h.dataSegment(), uint16_t(HostLayout::kLinkRecord + kLinkMagic), magic);
+    pc::CallGuard guard(h, 4, {{HostLayout::kLinkRecord, 10}});
+    h.link(magic);
+    pc::GuardReport r = guard.check();
+    if (r.ok()) return true;
+    failure = "LinkEntry: " + r.describe();
+    return false;
+}
+
+// The host takes all free memory but `keep` paragraphs, as a short input asks.
+inline void leaveFree(pc::Machine& m, uint16_t keep) {
+    uint16_t largest = m.largestFree();
+    if (largest > keep) m.allocate(uint16_t(largest - keep));
+}
+
 // Runs the decoded calls; stops at the first call that breaks the guard or
 // the call model. With `echo`, each call is written there as a script line
 // before it is made, so that the line that crashes is the last one shown.
 inline SequenceOutcome runOperationSequence(const uint8_t* data, size_t size, bool keepScript = false,
                                             std::FILE* echo = nullptr) {
-    using host::HostLayout;
-    using host::ParamKind;
     SequenceOutcome out;
-    ByteReader in(data, size);
-    const std::vector<int>& served = servedSlots();
+    const Sequence seq = decodeSequence(data, size);
     try {
         host::Host h;
-        pc::Machine& m = h.machine();
-        const uint16_t ds = h.dataSegment();
-        pc::MemoryGuard memoryGuard(m);
-
-        uint8_t flags = in.byte();
-        uint16_t magic = flags & 1 ? kMagicLoud : kMagicQuiet;
-        {
-            m.write16(ds, uint16_t(HostLayout::kLinkRecord + kLinkMagic), magic);
-            pc::CallGuard guard(h, 4, {{HostLayout::kLinkRecord, 10}});
-            h.link(magic);
-            ++out.calls;
-            pc::GuardReport r = guard.check();
-            if (!r.ok()) {
-                out.ok = false;
-                out.failure = "LinkEntry: " + r.describe();
-                return out;
-            }
+        pc::MemoryGuard memoryGuard(h.machine());
+        if (!linkGuarded(h, seq.linkMagic, out.failure)) {
+            out.ok = false;
+            return out;
         }
-
-        if (flags & 8) {
-            uint16_t keep = uint16_t(in.byte() * 64);
-            uint16_t largest = m.largestFree();
-            if (largest > keep) m.allocate(uint16_t(largest - keep));
-        }
-        bool open = (flags & 6) != 6;
+        ++out.calls;
+        if (seq.shortOfMemory) leaveFree(h.machine(), seq.keepParagraphs);
         std::vector<host::Arg> args;
         std::vector<pc::HostCell> cells;
-        for (int n = 0; n < kMaxCalls && (open || !in.empty()); ++n) {
-            const host::Operation& op =
-                open ? *host::findOperation("Open") : host::operations()[served[in.byte() % served.size()]];
-            args.clear();
-            cells.clear();
-            std::string line(op.name);
-            int outWords = 0;
-            for (const host::Param& p : op.params()) {
-                switch (p.kind) {
-                    case ParamKind::Word: {
-                        uint16_t v = in.value();
-                        args.emplace_back(v);
-                        line += " " + std::to_string(int16_t(v));
-                        break;
-                    }
-                    case ParamKind::CountedString:
-                    case ParamKind::Text:
-                    case ParamKind::DotList:
-                    case ParamKind::Bytes: {
-                        std::vector<uint8_t> bytes = in.literal();
-                        // An empty literal as a span over a real byte: Host::placeLiteral
-                        // hands the span's data to memcpy even when it is empty.
-                        static const uint8_t kNothing = 0;
-                        args.emplace_back(h.placeLiteral(bytes.empty()
-                                                             ? std::span<const uint8_t>(&kNothing, 0)
-                                                             : std::span<const uint8_t>(bytes)));
-                        line += " " + hexBytes(bytes);
-                        break;
-                    }
-                    case ParamKind::OutWord: {
-                        uint16_t cell = outWords++ == 0 ? HostLayout::kOutWord0 : HostLayout::kOutWord1;
-                        m.write16(ds, cell, 0);
-                        args.emplace_back(h.record(cell));
-                        cells.push_back({cell, 2});
-                        break;
-                    }
-                    case ParamKind::OutByte:
-                        m.write8(ds, HostLayout::kStatusByte, 0);
-                        args.emplace_back(h.record(HostLayout::kStatusByte));
-                        cells.push_back({HostLayout::kStatusByte, 1});
-                        break;
-                    case ParamKind::OutRecord:
-                        for (uint16_t i = 0; i < 6; ++i) m.write8(ds, uint16_t(HostLayout::kReadRowsRecord + i), 0);
-                        args.emplace_back(h.record(HostLayout::kReadRowsRecord));
-                        cells.push_back({HostLayout::kReadRowsRecord, 6});
-                        break;
-                }
-            }
-            open = false;
+        for (const host::ScriptCall& call : seq.calls) {
+            const host::Operation& op = *call.operation;
+            placeArguments(h, call, args, cells);
+            const std::string line = scriptLine(call);
             if (keepScript) out.script += line + "\n";
             if (echo) {
                 std::fprintf(echo, "%s\n", line.c_str());
