@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 
 # The emulator (libunicorn-dev) runs the real-mode image in the tests, and
 # DOSBox (with python3 driving it) runs it under DOS; the benchmarks want
-# Google Benchmark and, for their peers, SDL2_gfx and pixman.
+# Google Benchmark and, for their peers, SDL2_gfx, pixman, Allegro 4 and libgd.
 packages=(cmake ninja-build g++ binutils pkg-config libgtest-dev libpng-dev
           libunicorn-dev dosbox python3 libbenchmark-dev libsdl2-gfx-dev libpixman-1-dev
-          ${EXTRA_PACKAGES:-})
+          liballegro4-dev libgd-dev ${EXTRA_PACKAGES:-})
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
