@@ -377,6 +377,13 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
                   << " " << y + 250 << "\nSetOrigin " << below(100) << " " << below(80) << "\n";
             }
             int x = below(560) - 40, y = below(340) - 20;
+            if (xorMode && i % 5 == 0) {
+                // Strings of the 8x8 font, with barred codes and codes below the font's first.
+                static const char* const texts[] = {"\"Hello, world\"", "\"\\xC1\\xE2 x\\x01y\"", "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"",
+                                                    "\"\\xFF\\x80\\xA0.\""};
+                s << (i % 2 ? "TextAt 60 " : "GlyphStringAt ") << texts[below(4)] << " " << x << " " << y + 8 << "\n";
+                continue;
+            }
             switch (xorMode ? i % 6 : 2 * (i % 2)) {
             case 0: case 1: {
                 int r = 1 + below(i % 2 ? 12 : 90);

@@ -27,6 +27,12 @@ void InvertRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 bool CircleOutline(int16_t cx, int16_t cy, int16_t r, int16_t mx, int16_t my);
 bool FilledCircle(int16_t cx, int16_t cy, int16_t r);
 
+// `count` (1 to 255) glyphs of the 8x8 font, codes[k] at device x + 8k,
+// their bottom row at y, all of them and their cells on the screen
+// (0 <= x, the last one's last byte inside its row, 7 <= y <= 399); bars
+// above the cell, as the glyph blit draws them.
+void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y);
+
 // The largest radius drawn here: a larger one's midpoint steps no longer
 // fit 16 bits as they are.
 inline constexpr int16_t kLargestCutRadius = 4096;

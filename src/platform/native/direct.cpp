@@ -11,6 +11,7 @@
 
 #include "raster/frame_buffer.h"
 #include "state/wrap16.h"
+#include "text/glyph_font.h"
 
 // The windows never cross a call that is not inlined, so the vector
 // argument rules of the two builds cannot meet.
@@ -42,6 +43,7 @@ NCR_INLINE Window Splat(uint8_t v) { return Window{} + v; }
 struct Slides {
     uint8_t left[4][kWindow];
     uint8_t right[4][2 * kWindow];
+    uint8_t prefix[2 * kWindow];  // whole bytes, then none: the first k from [32 - k]
 };
 
 constexpr Slides MakeSlides() {
@@ -51,6 +53,7 @@ constexpr Slides MakeSlides() {
         for (int i = 0; i < 2 * kWindow; ++i)
             s.right[p][i] = i < kWindow ? 0xFF : i == kWindow ? RightEdgeMaskTable[p] : 0x00;
     }
+    for (int i = 0; i < 2 * kWindow; ++i) s.prefix[i] = i < kWindow ? 0xFF : 0x00;
     return s;
 }
 
@@ -85,22 +88,42 @@ NCR_INLINE void RectRows(int y1, int y2, int firstByte, const Window* masks) {
     }
 }
 
-// Whole rows: each bank's share is one run of whole bytes (160 a row, five
-// windows), combined, or stored when the rows are cleared.
+// The first k bytes of a window (k up to 32).
+NCR_INLINE Window FirstBytes(int k) { return Load(SlideTable.prefix + kWindow - k); }
+
+// A run of whole bytes from p to end (at least a window long), combined
+// with the value: a masked window up to the first 32-byte boundary, then
+// four aligned windows a turn, then a masked window over what is left.
+// (The banks lie 16 bytes off such a boundary; windows across it, half of
+// them across a cache line, take nearly twice as long.)
+template <VideoOp Op>
+NCR_INLINE void WholeRun(uint8_t* p, uint8_t* const end, Window v) {
+    uint8_t* q = p + ((kWindow - int(reinterpret_cast<uintptr_t>(p) & (kWindow - 1))) & (kWindow - 1));
+    if (q != p) Store(p, Apply<Op>(Load(p), v & FirstBytes(int(q - p))));
+    for (; end - q >= 4 * kWindow; q += 4 * kWindow) {
+        const Window a = Load(q), b = Load(q + kWindow), c = Load(q + 2 * kWindow), d = Load(q + 3 * kWindow);
+        Store(q, Apply<Op>(a, v));
+        Store(q + kWindow, Apply<Op>(b, v));
+        Store(q + 2 * kWindow, Apply<Op>(c, v));
+        Store(q + 3 * kWindow, Apply<Op>(d, v));
+    }
+    for (; end - q >= kWindow; q += kWindow) Store(q, Apply<Op>(Load(q), v));
+    if (q != end) Store(q, Apply<Op>(Load(q), v & FirstBytes(int(end - q))));
+}
+
+// Whole rows: each bank's share is one run of whole bytes, combined, or
+// cleared with the C library's fill, which is as fast as this machine
+// stores.
 template <VideoOp Op>
 NCR_INLINE void WholeRows(int y1, int y2, uint8_t value) {
-    const Window v = Splat(value);
     for (int b = 0; b < 4; ++b) {
         const int first = y1 + ((b - y1) & 3);
         const int last = y2 - ((y2 - b) & 3);
         if (first > last) continue;
         uint8_t* p = BankBytes(b) + RowOffsetTable[first];
         uint8_t* const end = BankBytes(b) + RowOffsetTable[last] + kRowBytes;
-        static_assert(kRowBytes % kWindow == 0);
-        for (; p != end; p += kWindow) {
-            if constexpr (Op == VideoOp::And) Store(p, Window{});
-            else Store(p, Apply<Op>(Load(p), v));
-        }
+        if constexpr (Op == VideoOp::And) __builtin_memset(p, 0, uint32_t(end - p));
+        else WholeRun<Op>(p, end, Splat(value));
     }
 }
 
@@ -417,6 +440,84 @@ NCR_INLINE void CutFilled(int16_t cx, int16_t cy, int16_t r, uint8_t value) {
     state.penY = sub16(cy, t);
 }
 
+// ---- Text -----------------------------------------------------------------
+//
+// A string of 8x8 glyphs, row by row: the glyphs' bytes of a row side by
+// side (two a glyph, in the frame buffer's order), shifted across to the
+// first glyph's pixel, and combined a window at a time. Neighbouring
+// glyphs share no pixel, so combining their bits together is combining
+// each glyph in turn.
+
+// One row of the string from `cells` (two bytes a glyph, zero for eight
+// bytes after them), shifted right by t bits (0, 2, 4 or 6) into `line`,
+// eight bytes at a time as one big-endian word: 2 * count bytes, one more
+// when shifted. Bytes after those in `line` are left as they come.
+NCR_INLINE int ShiftedLine(const uint8_t* cells, int count, int t, uint8_t* line) {
+    const int bytes = 2 * count + (t != 0);
+    uint64_t carry = 0;
+    for (int i = 0; i < bytes; i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, cells + i, 8);
+        w = __builtin_bswap64(w);
+        const uint64_t out = t == 0 ? w : (w >> t) | (carry << (64 - t));
+        carry = w;
+        w = __builtin_bswap64(out);
+        __builtin_memcpy(line + i, &w, 8);
+    }
+    return bytes;
+}
+
+// `bytes` bytes of `line` (readable a window further) combined into the row at p.
+template <VideoOp Op>
+NCR_INLINE void CombineLine(uint8_t* p, const uint8_t* line, int bytes, Window pattern) {
+    for (int w = 0; w < bytes; w += kWindow) {
+        const int left = bytes - w;
+        const Window m = Load(line + w) & pattern & FirstBytes(left < kWindow ? left : kWindow);
+        Store(p + w, Apply<Op>(Load(p + w), m));
+    }
+}
+
+constexpr int kLongestString = 255;
+
+template <VideoOp Op>
+NCR_INLINE void Glyphs(const uint8_t* codes, int count, int x, int y, uint8_t value) {
+    uint8_t* const base = LowestBankBytes();
+    const Window pattern = Splat(value);
+    const int column = x >> 2, t = 2 * (x & 3);
+    // The glyphs' cells, row by row, and their bars; a code below the
+    // font's first draws nothing, not even its bar.
+    constexpr int kRowBytesMost = 2 * kLongestString + 8;
+    uint8_t cells[8][kRowBytesMost];
+    uint8_t bars[kRowBytesMost];
+    static constexpr uint8_t kNoGlyph[kGlyphBytes] = {};
+    bool anyBar = false;
+    for (int k = 0; k < count; ++k) {
+        const uint8_t c = uint8_t(codes[k] & 0x7F);
+        const bool drawn = c >= kFirstGlyph;
+        const uint8_t* g = drawn ? &GlyphFont.bytes[(c - kFirstGlyph) * kGlyphBytes] : kNoGlyph;
+        for (int r = 0; r < 8; ++r) __builtin_memcpy(&cells[r][2 * k], g + 2 * r, 2);
+        const bool bar = drawn && (codes[k] & 0x80);
+        bars[2 * k] = bars[2 * k + 1] = bar ? 0xFF : 0x00;
+        anyBar = anyBar || bar;
+    }
+    for (int r = 0; r < 8; ++r) __builtin_memset(&cells[r][2 * count], 0, 8);
+    __builtin_memset(&bars[2 * count], 0, 8);
+    // The line's words reach at most the eighth byte past the row; the
+    // window after that, read and masked away, is zero.
+    uint8_t line[kRowBytesMost + kWindow];
+    Store(line + ((2 * count + 1 + 7) & ~7), Window{});
+    for (int r = 0; r < 8; ++r) {
+        const int bytes = ShiftedLine(cells[r], count, t, line);
+        CombineLine<Op>(base + RowStartTable.at[y - r] + column, line, bytes, pattern);
+    }
+    // The aligned walk ends one row higher than the shifted one, so its bar
+    // lies one row further up; a bar off the screen is left out.
+    const int barRow = t == 0 ? y - 10 : y - 9;
+    if (!anyBar || barRow < 0) return;
+    const int bytes = ShiftedLine(bars, count, t, line);
+    CombineLine<Op>(base + RowStartTable.at[barRow] + column, line, bytes, pattern);
+}
+
 }  // namespace
 
 #define NCR_BOTH_PROCESSORS __attribute__((target_clones("avx2", "default")))
@@ -470,6 +571,12 @@ NCR_BOTH_PROCESSORS void CutFilledCircle(int16_t cx, int16_t cy, int16_t r) {
 }
 
 }  // namespace
+
+NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
+    const uint8_t pattern = color.colorPattern;
+    if (color.combineOp == CombineOp::Xor) Glyphs<VideoOp::Xor>(codes, count, x, y, pattern);
+    else Glyphs<VideoOp::Or>(codes, count, x, y, pattern);
+}
 
 bool CircleOutline(int16_t cx, int16_t cy, int16_t r, int16_t mx, int16_t my) {
     if (state.zoom != 1 || r > kLargestCutRadius) return false;
