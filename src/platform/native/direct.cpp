@@ -2,9 +2,11 @@
 // is combined 32 bytes at a time under a mask that holds the shape's
 // pixels of those bytes (and the colour pattern): bytes of the window
 // outside the shape get a mask of 0 and are written back as they were.
-// The windows of a row start at the row's first byte and end at most 159
-// bytes after it, so they never meet the next row of the bank (160 bytes
-// on) and never leave the 16 KB bank. The functions that draw are built twice, for AVX2 and
+// A circle's and a string's windows start at the row's first byte and end
+// at most 159 bytes after it, so they never meet the next row of the bank
+// (160 bytes on); a rectangle's lie on 32-byte boundaries, from up to 31
+// bytes before its first byte to up to 31 after its last. None leaves the
+// memory of the banks and what lies between them. The functions that draw are built twice, for AVX2 and
 // for the baseline processor, and the program takes the one its
 // processor runs when it starts.
 #include "raster/direct.h"
@@ -42,6 +44,7 @@ NCR_INLINE Window Splat(uint8_t v) { return Window{} + v; }
 // all whole, for anything further).
 struct Slides {
     uint8_t left[4][kWindow];
+    uint8_t leftSlide[4][2 * kWindow];  // none, then the left edge of p, then whole: from [p][32 - i]
     uint8_t right[4][2 * kWindow];
     uint8_t prefix[2 * kWindow];  // whole bytes, then none: the first k from [32 - k]
 };
@@ -50,6 +53,8 @@ constexpr Slides MakeSlides() {
     Slides s{};
     for (int p = 0; p < 4; ++p) {
         for (int i = 0; i < kWindow; ++i) s.left[p][i] = i == 0 ? LeftEdgeMaskTable[p] : 0xFF;
+        for (int i = 0; i < 2 * kWindow; ++i)
+            s.leftSlide[p][i] = i < kWindow ? 0x00 : i == kWindow ? LeftEdgeMaskTable[p] : 0xFF;
         for (int i = 0; i < 2 * kWindow; ++i)
             s.right[p][i] = i < kWindow ? 0xFF : i == kWindow ? RightEdgeMaskTable[p] : 0x00;
     }
@@ -75,16 +80,27 @@ inline uint8_t* BankBytes(int bank) { return platform::videoBank(BankSegmentTabl
 // ---- Rectangles ---------------------------------------------------------
 
 // Every row of the rectangle has the same shape: its K window masks are
-// worked out once, and each row is K loads, combines and stores. Rows go
-// bank by bank, top to bottom; the pixels do not depend on the order.
+// worked out once, and each row is K loads, combines and stores of windows
+// on 32-byte boundaries (every row of every bank lies the same way to
+// them). Rows go bank by bank, top to bottom; the pixels do not depend on
+// the order.
+//
+// Six windows reach 32 bytes into the next row of the bank, the same
+// window as that row's first: taken one after the other, each row would
+// wait for the one before. Such rows go every other one, in two passes.
 template <VideoOp Op, int K>
 NCR_INLINE void RectRows(int y1, int y2, int firstByte, const Window* masks) {
+    constexpr int kStride = K * kWindow > kRowBytes ? 2 : 1;
     for (int b = 0; b < 4; ++b) {
         const int first = y1 + ((b - y1) & 3);
         if (first > y2) continue;
-        uint8_t* p = BankBytes(b) + RowOffsetTable[first] + firstByte;
-        for (int rows = (y2 - first) / 4 + 1; rows > 0; --rows, p += kRowBytes)
-            for (int k = 0; k < K; ++k) Store(p + kWindow * k, Apply<Op>(Load(p + kWindow * k), masks[k]));
+        const int rowsInBank = (y2 - first) / 4 + 1;
+        uint8_t* const top = BankBytes(b) + RowOffsetTable[first] + firstByte;
+        for (int pass = 0; pass < kStride; ++pass) {
+            uint8_t* p = top + pass * kRowBytes;
+            for (int rows = (rowsInBank - pass + kStride - 1) / kStride; rows > 0; --rows, p += kStride * kRowBytes)
+                for (int k = 0; k < K; ++k) Store(p + kWindow * k, Apply<Op>(Load(p + kWindow * k), masks[k]));
+        }
     }
 }
 
@@ -92,14 +108,23 @@ NCR_INLINE void RectRows(int y1, int y2, int firstByte, const Window* masks) {
 NCR_INLINE Window FirstBytes(int k) { return Load(SlideTable.prefix + kWindow - k); }
 
 // A run of whole bytes from p to end (at least a window long), combined
-// with the value: a masked window up to the first 32-byte boundary, then
-// four aligned windows a turn, then a masked window over what is left.
+// with the value (for And, the bits it clears): a masked window up to the
+// first 32-byte boundary, then four aligned windows a turn (stored without
+// being read when they are cleared), then a masked window over what is left.
 // (The banks lie 16 bytes off such a boundary; windows across it, half of
 // them across a cache line, take nearly twice as long.)
 template <VideoOp Op>
 NCR_INLINE void WholeRun(uint8_t* p, uint8_t* const end, Window v) {
     uint8_t* q = p + ((kWindow - int(reinterpret_cast<uintptr_t>(p) & (kWindow - 1))) & (kWindow - 1));
     if (q != p) Store(p, Apply<Op>(Load(p), v & FirstBytes(int(q - p))));
+    if constexpr (Op == VideoOp::And) {
+        for (; end - q >= 4 * kWindow; q += 4 * kWindow) {
+            Store(q, Window{});
+            Store(q + kWindow, Window{});
+            Store(q + 2 * kWindow, Window{});
+            Store(q + 3 * kWindow, Window{});
+        }
+    }
     for (; end - q >= 4 * kWindow; q += 4 * kWindow) {
         const Window a = Load(q), b = Load(q + kWindow), c = Load(q + 2 * kWindow), d = Load(q + 3 * kWindow);
         Store(q, Apply<Op>(a, v));
@@ -111,9 +136,8 @@ NCR_INLINE void WholeRun(uint8_t* p, uint8_t* const end, Window v) {
     if (q != end) Store(q, Apply<Op>(Load(q), v & FirstBytes(int(end - q))));
 }
 
-// Whole rows: each bank's share is one run of whole bytes, combined, or
-// cleared with the C library's fill, which is as fast as this machine
-// stores.
+// Whole rows: each bank's share is one run of whole bytes, combined with
+// the value, or cleared.
 template <VideoOp Op>
 NCR_INLINE void WholeRows(int y1, int y2, uint8_t value) {
     for (int b = 0; b < 4; ++b) {
@@ -122,8 +146,7 @@ NCR_INLINE void WholeRows(int y1, int y2, uint8_t value) {
         if (first > last) continue;
         uint8_t* p = BankBytes(b) + RowOffsetTable[first];
         uint8_t* const end = BankBytes(b) + RowOffsetTable[last] + kRowBytes;
-        if constexpr (Op == VideoOp::And) __builtin_memset(p, 0, uint32_t(end - p));
-        else WholeRun<Op>(p, end, Splat(value));
+        WholeRun<Op>(p, end, Splat(Op == VideoOp::And ? 0xFF : value));
     }
 }
 
@@ -133,17 +156,25 @@ NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
         WholeRows<Op>(y1, y2, value);
         return;
     }
-    const int L = x1 >> 2, R = x2 >> 2, p = x1 & 3, q = x2 & 3;
-    const int K = (R - L) / kWindow + 1;
-    Window masks[5];
+    // The windows start on the boundary at or before the first byte, phase
+    // bytes before it; those bytes, and the bytes after the last, get no bits.
+    const int L = x1 >> 2, n = (x2 >> 2) - L + 1, p = x1 & 3, q = x2 & 3;
+    const int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
+    const int K = (phase + n - 1) / kWindow + 1;
+    Window masks[6];
     const Window v = Splat(Op == VideoOp::And ? 0xFF : value);
-    for (int k = 0; k < K; ++k) masks[k] = (k == 0 ? LeftMask(p) : Splat(0xFF)) & RightMask(q, R - L - kWindow * k) & v;
+    for (int k = 0; k < K; ++k) {
+        const Window left = k == 0 ? Load(SlideTable.leftSlide[p] + kWindow - phase) : Splat(0xFF);
+        masks[k] = left & RightMask(q, n - 1 + phase - kWindow * k) & v;
+    }
+    const int start = L - phase;
     switch (K) {
-        case 1: RectRows<Op, 1>(y1, y2, L, masks); break;
-        case 2: RectRows<Op, 2>(y1, y2, L, masks); break;
-        case 3: RectRows<Op, 3>(y1, y2, L, masks); break;
-        case 4: RectRows<Op, 4>(y1, y2, L, masks); break;
-        default: RectRows<Op, 5>(y1, y2, L, masks); break;
+        case 1: RectRows<Op, 1>(y1, y2, start, masks); break;
+        case 2: RectRows<Op, 2>(y1, y2, start, masks); break;
+        case 3: RectRows<Op, 3>(y1, y2, start, masks); break;
+        case 4: RectRows<Op, 4>(y1, y2, start, masks); break;
+        case 5: RectRows<Op, 5>(y1, y2, start, masks); break;
+        default: RectRows<Op, 6>(y1, y2, start, masks); break;
     }
 }
 
