@@ -397,9 +397,16 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
             default: s << "ClearRect " << x << " " << y << " " << x + below(9) << " " << y + below(120) << "\n"; break;
             }
         }
-        if (xorMode)
+        if (xorMode) {
             s << "SetClipWindow 0 0 639 399\nSetOrigin 0 0\nFillRect 0 0 639 399\nFillRect 0 7 639 393\n"
               << "ClearRect 0 100 639 103\nInvertRect 1 0 638 399\nFillRect 3 0 636 399\n";
+            // 45-degree lines every way, of every length to a screen's height.
+            for (int i = 0; i < 200; ++i) {
+                int n = 1 + below(399), x = below(640 - n), y = below(400 - n);
+                s << "Line " << x + (i % 2 ? n : 0) << " " << y << " " << x + (i % 2 ? 0 : n) << " " << y + n << "\n";
+                if (i % 3 == 0) s << "Line " << x << " " << y + n << " " << x + n << " " << y << "\n";
+            }
+        }
         EXPECT_GT(expectSameAsNative(s.str(), std::string("direct shapes, ") + mode), 10000);
     }
     // A window of the whole 16-bit range: shapes around its corners wrap

@@ -549,6 +549,37 @@ NCR_INLINE void Glyphs(const uint8_t* codes, int count, int x, int y, uint8_t va
     CombineLine<Op>(base + RowStartTable.at[barRow] + column, line, bytes, pattern);
 }
 
+// ---- Lines ------------------------------------------------------------------
+
+template <VideoOp Op>
+NCR_INLINE void CombineAt(uint8_t* at, uint8_t bits) {
+    *at = platform::Combined<Op>(*at, bits);
+}
+
+// The rows of a group of four (rows 4g to 4g + 3) lie at one offset in the
+// four banks: row 4g + k lies this far from row 4g.
+constexpr int BankDelta(int k) { return (int(BankSegmentTable[k]) - int(BankSegmentTable[0])) * 16; }
+
+// 45 degrees from the upper end: x steps with every row, so within a group
+// of four rows every pixel's place and mask are known at once.
+template <VideoOp Op>
+NCR_INLINE void DiagonalLine(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t pattern) {
+    const int xstep = x1 <= x2 ? 1 : -1;
+    int x = x1, y = y1;
+    auto pixel = [&](uint8_t* row, int at) __attribute__((always_inline)) {
+        CombineAt<Op>(row + (at >> 2), PointMask(at, pattern));
+    };
+    for (; y <= y2 && (y & 3) != 0; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
+    for (; y + 3 <= y2; y += 4, x += 4 * xstep) {
+        uint8_t* const row = base + RowStartTable.at[y];
+        pixel(row, x);
+        pixel(row + BankDelta(1), x + xstep);
+        pixel(row + BankDelta(2), x + 2 * xstep);
+        pixel(row + BankDelta(3), x + 3 * xstep);
+    }
+    for (; y <= y2; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
+}
+
 }  // namespace
 
 #define NCR_BOTH_PROCESSORS __attribute__((target_clones("avx2", "default")))
@@ -602,6 +633,17 @@ NCR_BOTH_PROCESSORS void CutFilledCircle(int16_t cx, int16_t cy, int16_t r) {
 }
 
 }  // namespace
+
+NCR_BOTH_PROCESSORS void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (y1 > y2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) DiagonalLine<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else DiagonalLine<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
 
 NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
     const uint8_t pattern = color.colorPattern;
