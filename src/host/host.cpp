@@ -10,7 +10,6 @@
 #include "host/operations.h"
 #include "pc/address.h"
 #include "pc/hex.h"
-#include "platform/platform.h"
 #include "state/driver_state.h"
 
 namespace ncr::host {
@@ -197,7 +196,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     // and a copy of the whole block would wait for those stores.
     const pc::Registers& r = machine_.regs;
     const pc::Registers before{r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.cs, r.ip, r.ds, r.es, r.ss, r.flags};
-    if (platform::memory != machine_.data() || pc::Machine::attached() != &machine_) machine_.attach();
+    machine_.attach();
     try {
         return farCallOn(table_.segment, entry, std::span<const uint16_t>(words.data(), count), scope);
     } catch (const NotAvailable&) {
