@@ -22,8 +22,10 @@ demo_packages=(cmake ninja-build g++ libpng-dev)
 # real-mode image, binutils' objdump for its instruction check, and DOSBox
 # (driven by python3) for the DOS conformance test.
 test_packages=("${demo_packages[@]}" pkg-config libgtest-dev libunicorn-dev binutils dosbox python3)
-# The benchmarks add Google Benchmark and the peers: SDL2_gfx and pixman.
-bench_packages=("${demo_packages[@]}" pkg-config libbenchmark-dev libsdl2-gfx-dev libpixman-1-dev)
+# The benchmarks add Google Benchmark and the peers: SDL2_gfx, pixman,
+# Allegro 4 and libgd.
+bench_packages=("${demo_packages[@]}" pkg-config libbenchmark-dev libsdl2-gfx-dev libpixman-1-dev
+                liballegro4-dev libgd-dev)
 # The playground needs only emscripten, CMake with Ninja and Python's web server.
 web_packages=(cmake ninja-build emscripten python3)
 

@@ -1,7 +1,11 @@
 // W7, the bandwidth limit: what plain memory operations cost on a buffer the
 // size of a whole 2-bit screen (64,000 bytes), and a few variants that show
-// where the limit comes from (banked layout, scalar loops, DRAM).
+// where the limit comes from (banked layout, scalar loops, DRAM). The OR
+// yardstick is the widest loop this processor runs (AVX2 where it has it,
+// chosen when the program starts), so that it is the machine's limit and
+// not the compiler's guess.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -28,8 +32,50 @@ void Memset(benchmark::State& state) {
     Bytes(state, kScreenBytes);
 }
 
-// The plain loop; the compiler is free to vectorise it.
+// 128 bytes a turn, four independent 32-byte blocks; n is a multiple of 128.
+__attribute__((target("avx2"))) void OrBlocksAvx2(uint8_t* p, uint32_t n, uint8_t value) {
+    const __m256i v = _mm256_set1_epi8(char(value));
+    for (uint32_t i = 0; i < n; i += 128) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        __m256i a = _mm256_load_si256(q), b = _mm256_load_si256(q + 1);
+        __m256i c = _mm256_load_si256(q + 2), d = _mm256_load_si256(q + 3);
+        _mm256_store_si256(q, _mm256_or_si256(a, v));
+        _mm256_store_si256(q + 1, _mm256_or_si256(b, v));
+        _mm256_store_si256(q + 2, _mm256_or_si256(c, v));
+        _mm256_store_si256(q + 3, _mm256_or_si256(d, v));
+    }
+}
+
+// The same with the 16-byte blocks every x86-64 processor has.
+void OrBlocksSse2(uint8_t* p, uint32_t n, uint8_t value) {
+    const __m128i v = _mm_set1_epi8(char(value));
+    for (uint32_t i = 0; i < n; i += 64) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        __m128i a = _mm_load_si128(q), b = _mm_load_si128(q + 1);
+        __m128i c = _mm_load_si128(q + 2), d = _mm_load_si128(q + 3);
+        _mm_store_si128(q, _mm_or_si128(a, v));
+        _mm_store_si128(q + 1, _mm_or_si128(b, v));
+        _mm_store_si128(q + 2, _mm_or_si128(c, v));
+        _mm_store_si128(q + 3, _mm_or_si128(d, v));
+    }
+}
+
+static_assert(kScreenBytes % 128 == 0);
+
 void OrLoop(benchmark::State& state) {
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    auto loop = avx2 ? &OrBlocksAvx2 : &OrBlocksSse2;
+    benchmark::DoNotOptimize(loop);
+    for (auto _ : state) {
+        loop(screen, uint32_t(kScreenBytes), 0x55);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(avx2 ? "AVX2" : "SSE2");
+    Bytes(state, kScreenBytes);
+}
+
+// The plain loop; the compiler is free to vectorise it for the baseline processor.
+void OrLoopPlain(benchmark::State& state) {
     uint8_t value = 0x55;
     benchmark::DoNotOptimize(value);
     for (auto _ : state) {
@@ -96,6 +142,7 @@ void MemsetDram(benchmark::State& state) {
 
 BENCHMARK(Memset)->Name("W7_limit/memset_64000");
 BENCHMARK(OrLoop)->Name("W7_limit/or_loop_64000");
+BENCHMARK(OrLoopPlain)->Name("W7_limit/or_loop_plain");
 BENCHMARK(OrLoopScalarByte)->Name("W7_limit/or_loop_scalar_byte");
 BENCHMARK(OrLoopScalarWord)->Name("W7_limit/or_loop_scalar_u64");
 BENCHMARK(MemsetBanked)->Name("W7_limit/memset_4_banks_16000");

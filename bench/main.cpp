@@ -1,9 +1,12 @@
 // ncr640_bench: the Google Benchmark cases of bench/, plus two modes.
 //   ncr640_bench --table   the side-by-side run: every workload of the driver
 //                          and its peers, interleaved repetitions, medians,
-//                          then the table (driver, fastest peer, ratio).
+//                          then the table (driver, fastest peer, ratio);
+//                          exits with 1 when a target is missed.
 //   ncr640_bench --smoke   every benchmark once; no timing is judged.
-// Other arguments are Google Benchmark's and come after these defaults.
+// Other arguments are Google Benchmark's and come after these defaults. In
+// every mode the workloads are drawn once more at the end and their pixels
+// checked; wrong pixels fail the run (exit status 2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,10 +33,9 @@ int main(int argc, char** argv) {
         else user.push_back(argv[i]);
     }
     if (table) {
-        args.push_back("--benchmark_filter=^(W[1-6]|W7_limit|FarCall)");
+        args.push_back("--benchmark_filter=^(W[1-6]|W7_limit|FarCall|RectWidth|Slope)");
         args.push_back("--benchmark_repetitions=15");
         args.push_back("--benchmark_enable_random_interleaving=true");
-        args.push_back("--benchmark_report_aggregates_only=true");
         args.push_back("--benchmark_min_time=0.05");
     }
     if (smoke) args.push_back("--benchmark_min_time=0");
@@ -45,13 +47,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, cargs.data());
     if (benchmark::ReportUnrecognizedArguments(count, cargs.data())) return 1;
 
+    bool met = true;
     if (table) {
         ncr::bench::TableReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintTable();
+        met = reporter.PrintTable();
     } else {
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
-    return 0;
+    std::fflush(stdout);
+    if (!ncr::bench::VerifyDrawnPixels()) return 2;
+    return met ? 0 : 1;
 }

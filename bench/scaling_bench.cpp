@@ -40,6 +40,31 @@ void ScaleRect(benchmark::State& state, Mode mode) {
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// FillRect over all 400 rows, n bytes wide with masked edge bytes (pixels 1
+// to 4n - 2), or the whole screen for n = 160: the time per byte should not
+// grow much as a rectangle gets narrower than the screen.
+void RectWidth(benchmark::State& state, Mode mode) {
+    if (SkipUnlessServed(state, "FillRect")) return;
+    int bytes = int(state.range(0));
+    uint16_t x1 = bytes == 160 ? 0 : 1, x2 = uint16_t(bytes == 160 ? 639 : 4 * bytes - 2);
+    PrepareScreen(mode);
+    FarCaller fill("FillRect");
+    for (auto _ : state) fill({x1, 0, x2, 399});
+    state.counters["bytes"] = double(bytes) * 400;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes * 400);
+}
+
+// A line of 400 pixels whose minor axis steps `minor` times, x-major or y-major.
+void Slope(benchmark::State& state, bool xMajor) {
+    if (SkipUnlessServed(state, "Line")) return;
+    uint16_t minor = uint16_t(state.range(0));
+    PrepareScreen(Mode::Or);
+    FarCaller line("Line");
+    uint16_t x2 = xMajor ? 399 : minor, y2 = xMajor ? minor : 399;
+    for (auto _ : state) line({100, 0, uint16_t(100 + x2), y2});
+    PerPixel(state, 400);
+}
+
 void ScaleCircle(benchmark::State& state, bool filled) {
     if (SkipUnlessServed(state, "Ellipse")) return;
     int r = int(state.range(0));
@@ -59,6 +84,12 @@ BENCHMARK_CAPTURE(ScaleRect, or, Mode::Or)->Name("Scaling/FillRect_or_bytes")
     ->Arg(1)->Arg(4)->Arg(16)->Arg(40)->Arg(160)->Arg(640)->Arg(1600)->Arg(6400)->Arg(16000)->Arg(64000);
 BENCHMARK_CAPTURE(ScaleRect, xor, Mode::Xor)->Name("Scaling/FillRect_xor_bytes")
     ->Arg(1)->Arg(40)->Arg(1600)->Arg(64000);
+BENCHMARK_CAPTURE(RectWidth, or, Mode::Or)->Name("RectWidth/or")
+    ->Arg(4)->Arg(16)->Arg(40)->Arg(80)->Arg(120)->Arg(158)->Arg(159)->Arg(160);
+BENCHMARK_CAPTURE(Slope, x, true)->Name("Slope/x_major")
+    ->Arg(40)->Arg(80)->Arg(120)->Arg(160)->Arg(200)->Arg(240)->Arg(280)->Arg(320)->Arg(360)->Arg(398)->Arg(399);
+BENCHMARK_CAPTURE(Slope, y, false)->Name("Slope/y_major")
+    ->Arg(40)->Arg(80)->Arg(120)->Arg(160)->Arg(200)->Arg(240)->Arg(280)->Arg(320)->Arg(360)->Arg(398);
 BENCHMARK_CAPTURE(ScaleCircle, outline, false)->Name("Scaling/Circle_radius")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(200);
 BENCHMARK_CAPTURE(ScaleCircle, filled, true)->Name("Scaling/FilledCircle_radius")

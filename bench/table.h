@@ -1,12 +1,15 @@
-// The side-by-side table: a console reporter that also keeps the median of
-// every benchmark and, at the end, prints per workload the driver's time per
-// primitive, the fastest peer's, their ratio and the target.
+// The side-by-side table: a console reporter that keeps every repetition of
+// every benchmark and, at the end, prints per workload the driver's median
+// time per primitive, the fastest peer's, their ratio, the target and the
+// spread of both; then the limits, the rectangle widths, the line slopes
+// and the far calls, each against its own target.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ncr::bench {
 
@@ -18,7 +21,9 @@ public:
 
 private:
     struct Result {
-        double nsPerPrimitive = 0;
+        std::vector<double> nsPerPrimitive;  // one a repetition
+        double bytes = 0;                    // per iteration, when the case counts them
+        std::string label;                   // what the case says it ran
         bool skipped = false;
         std::string message;
     };

@@ -6,15 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lcg.h"
+
 namespace ncr::bench {
 namespace {
-
-struct Lcg {
-    uint32_t state;
-    uint32_t next() { return state = state * 1664525u + 1013904223u; }
-    // High bits of the new state: the low LCG bits are poor.
-    int uniform(uint32_t n) { return int((uint64_t(next()) * n) >> 32); }
-};
 
 struct Fnv {
     uint32_t h = 2166136261u;

@@ -33,6 +33,11 @@ constexpr int kFullScreenFills = 100;  // W3b
 constexpr uint64_t kFullScreenPixels = uint64_t(kWidth) * kHeight;
 constexpr uint64_t kScreenBytes = 64000;  // a whole screen at 2 bits per pixel
 
+// Draws each of W1 to W5 once with a fresh driver, in normal and XOR mode,
+// and compares the CRC-32 of the banks with the published values; prints the
+// outcome to stderr and returns false on any mismatch.
+bool VerifyDrawnPixels();
+
 // Built on first use and checked; the process stops with a message if a check fails.
 const Workloads& TheWorkloads();
 

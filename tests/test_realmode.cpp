@@ -357,6 +357,81 @@ TEST(RealmodeBanks, OnScreenLinesOfEveryShapeMatchTheNativeBuild) {
     EXPECT_GT(expectSameAsNative(s.str(), "on-screen lines"), 10000);
 }
 
+// The native build draws circles, oblong outlines and rectangles that lie
+// wholly on the screen straight into the banks (raster/direct.h); the
+// image takes the general routines for all of them. Shapes inside the
+// window and crossing its edges, in windows with an origin, rectangles of
+// every width; in XOR mode, where no shape hides another's mistake, and in
+// normal mode, where points drawn twice do not cancel. A LineBy after each
+// circle shows where it left the pen.
+TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    for (const char* mode : {"SetXorMode", "SetNormalMode"}) {
+        std::ostringstream s;
+        s << "Open 4\n" << mode << "\n";
+        uint32_t seed = 400640;
+        auto below = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        // Normal mode: outlines only, few enough that they rarely cover each other.
+        const bool xorMode = std::string(mode) == "SetXorMode";
+        for (int i = 0; i < (xorMode ? 900 : 300); ++i) {
+            if (i % 150 == 0) {
+                int x = below(200), y = below(120);
+                s << "SetColor " << 1 + i / 150 << "\nSetClipWindow " << x - 50 << " " << y - 30 << " " << x + 400
+                  << " " << y + 250 << "\nSetOrigin " << below(100) << " " << below(80) << "\n";
+            }
+            int x = below(560) - 40, y = below(340) - 20;
+            if (xorMode && i % 5 == 0) {
+                // Strings of the 8x8 font, with barred codes and codes below the font's first.
+                static const char* const texts[] = {"\"Hello, world\"", "\"\\xC1\\xE2 x\\x01y\"", "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"",
+                                                    "\"\\xFF\\x80\\xA0.\""};
+                s << (i % 2 ? "TextAt 60 " : "GlyphStringAt ") << texts[below(4)] << " " << x << " " << y + 8 << "\n";
+                continue;
+            }
+            switch (xorMode ? i % 6 : 2 * (i % 2)) {
+            case 0: case 1: {
+                int r = 1 + below(i % 2 ? 12 : 90);
+                s << "Ellipse " << x << " " << y << " " << r << " " << r << " " << (xorMode ? below(2) : 0)
+                  << "\nLineBy 3 5\n";
+                break;
+            }
+            case 2: s << "Ellipse " << x << " " << y << " " << 1 + below(70) << " " << 1 + below(70) << " 0\n"; break;
+            case 3: s << "FillRect " << x << " " << y << " " << x + below(i % 4 ? 40 : 640) << " " << y + below(90) << "\n"; break;
+            case 4: s << "InvertRect " << x << " " << y << " " << x + below(200) << " " << y + below(60) << "\n"; break;
+            default: s << "ClearRect " << x << " " << y << " " << x + below(9) << " " << y + below(120) << "\n"; break;
+            }
+        }
+        if (xorMode) {
+            s << "SetClipWindow 0 0 639 399\nSetOrigin 0 0\nFillRect 0 0 639 399\nFillRect 0 7 639 393\n"
+              << "ClearRect 0 100 639 103\nInvertRect 1 0 638 399\nFillRect 3 0 636 399\n";
+            // 45-degree lines every way, of every length to a screen's height.
+            for (int i = 0; i < 200; ++i) {
+                int n = 1 + below(399), x = below(640 - n), y = below(400 - n);
+                s << "Line " << x + (i % 2 ? n : 0) << " " << y << " " << x + (i % 2 ? 0 : n) << " " << y + n << "\n";
+                if (i % 3 == 0) s << "Line " << x << " " << y + n << " " << x + n << " " << y << "\n";
+            }
+        }
+        EXPECT_GT(expectSameAsNative(s.str(), std::string("direct shapes, ") + mode), 10000);
+    }
+    // A window of the whole 16-bit range: shapes around its corners wrap
+    // round and reach the screen from both sides.
+    std::ostringstream s;
+    s << "Open 4\nSetXorMode\nSetClipWindow -32768 -32768 32767 32767\nSetOrigin 320 200\n";
+    uint32_t seed = 65536;
+    auto below = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 120; ++i) {
+        int x = (below(2) ? 32767 : -32768) + below(641) - 320, y = (below(2) ? 32767 : -32768) + below(401) - 200;
+        s << "Ellipse " << int16_t(x) << " " << int16_t(y) << " " << 1 + below(300) << " " << 1 + below(300) << " "
+          << below(2) << "\nLineBy 5 3\n";
+    }
+    EXPECT_GT(expectSameAsNative(s.str(), "direct shapes around the 16-bit corners"), 10000);
+}
+
 // A small deterministic generator of mixed scripts that stay inside the
 // driver's contract: the clip window maps onto the screen, shapes may reach
 // past it.

@@ -5,6 +5,7 @@
 // by point, filled circles row by row, filled oblongs are wide lines with
 // round caps (whose caps come back here as filled circles, one level deep).
 #include "frame/operations.h"
+#include "raster/direct.h"
 #include "raster/line_raster.h"
 #include "state/driver_state.h"
 #include "state/wrap16.h"
@@ -100,6 +101,8 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
         }
         state.penX = cx;
         state.penY = cy;
+        if constexpr (platform::kDirectShapes)
+            if (direct::CircleOutline(cx, cy, r, wide ? d : int16_t(0), tall ? d : int16_t(0))) return;
         OutlineShape(r, wide ? d : int16_t(0), tall ? d : int16_t(0));
         return;
     }
@@ -110,6 +113,8 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
     } else if (tall) {
         WideLine(cx, sub16(cy, d), cx, add16(cy, d), width, 2);
     } else {
+        if constexpr (platform::kDirectShapes)
+            if (direct::FilledCircle(cx, cy, r)) return;
         FilledCircle(cx, cy, r);
     }
 }

@@ -1,9 +1,16 @@
 #include "host/script.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ncr::host {
 
@@ -341,6 +348,7 @@ ScriptArg convert(const LineScanner& scanner, const Operation& op, const Param& 
     return bytes;
 }
 
+// The full scanner's reading of one line, with a message for whatever is wrong.
 std::optional<ScriptCall> parseLine(std::string_view text, const std::string& file, int lineNo) {
     LineScanner scanner(text, file, lineNo);
     std::optional<Token> name = scanner.next();
@@ -390,6 +398,395 @@ std::optional<ScriptCall> parseLine(std::string_view text, const std::string& fi
     return call;
 }
 
+// ---- The fast path -------------------------------------------------------
+//
+// Almost every line of a script is a plain call: a name and its arguments,
+// well formed. The scanner above builds a token list and an argument vector
+// for each, which costs more than the call. Lines are first read by the
+// scanner below, which writes words and literal bytes straight into buffers
+// reused from line to line and gives up, without a message, at anything it
+// is not sure of; the scanner above then reads that line and says what is
+// wrong (or, where the fast one was only unsure, reads it). So a line means
+// the same whichever scanner reads it, and every message comes from one place.
+
+// A parsed call: the words of its Word parameters and, for its literal
+// parameters, where their bytes lie in `bytes`, in argument order.
+struct ParsedLine {
+    const Operation* op = nullptr;
+    int line = 0;
+    int count = 0;
+    uint16_t word[Operation::kMaxParams] = {};
+    uint32_t start[Operation::kMaxParams] = {};
+    uint32_t size[Operation::kMaxParams] = {};
+    std::vector<uint8_t> bytes;
+
+    std::span<const uint8_t> literal(int arg) const { return {bytes.data() + start[arg], size[arg]}; }
+};
+
+// Characters by what they do between tokens: a blank, and what ends a bare
+// token (a blank or the '#' of a comment).
+enum : uint8_t { kBlank = 1, kEndsBare = 2 };
+constexpr std::array<uint8_t, 256> makeCharClasses() {
+    std::array<uint8_t, 256> c{};
+    c[' '] = c['\t'] = kBlank | kEndsBare;
+    c['#'] = kEndsBare;
+    return c;
+}
+constexpr std::array<uint8_t, 256> kCharClass = makeCharClasses();
+inline bool is(char c, uint8_t what) { return kCharClass[uint8_t(c)] & what; }
+
+// The catalog by name, with what a script line gives each operation: a
+// small open-addressed table, built once. Names are at most 16 characters.
+struct NameEntry {
+    const Operation* op = nullptr;
+    uint8_t length = 0;
+    uint8_t arity = 0;
+    ParamKind kinds[Operation::kMaxParams] = {};  // of the script's arguments, in order
+    char name[16] = {};
+};
+
+class NameTable {
+public:
+    static constexpr size_t kLongestName = sizeof(NameEntry::name);
+
+    NameTable() {
+        for (const Operation& op : operations()) {
+            size_t at = slotFor(op.name.size(), op.name.front(), op.name.back());
+            while (entry_[at].op) at = (at + 1) & (kSize - 1);
+            NameEntry& e = entry_[at];
+            e.op = &op;
+            e.length = uint8_t(op.name.size());
+            for (const Param& p : op.params())
+                if (!isHostSupplied(p.kind)) e.kinds[e.arity++] = p.kind;
+            op.name.copy(e.name, sizeof e.name);
+        }
+    }
+    // The entry of the name of `length` bytes at p (`readable` bytes may be
+    // read there), or nullptr.
+    const NameEntry* find(const char* p, size_t length, size_t readable) const {
+        if (length == 0 || length > kLongestName) return nullptr;
+        for (size_t at = slotFor(length, p[0], p[length - 1]);; at = (at + 1) & (kSize - 1)) {
+            const NameEntry& e = entry_[at];
+            if (!e.op) return nullptr;
+            if (e.length == length && same(e, p, length, readable)) return &e;
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 256;
+    // Names compared 16 bytes at a time where the text allows.
+    static bool same(const NameEntry& e, const char* p, size_t length, size_t readable) {
+        if (readable < 16) return std::memcmp(e.name, p, length) == 0;
+        uint64_t a[2], b[2];
+        std::memcpy(a, p, 16);
+        std::memcpy(b, e.name, 16);
+        const uint64_t keep0 = length >= 8 ? ~0ull : (1ull << (8 * length)) - 1;
+        const uint64_t keep1 = length >= 16 ? ~0ull : length <= 8 ? 0 : (1ull << (8 * (length - 8))) - 1;
+        return ((a[0] & keep0) == b[0]) & ((a[1] & keep1) == b[1]);
+    }
+    static size_t slotFor(size_t length, char first, char last) {
+        uint32_t h = uint32_t(length) * 0x9E3779B1u ^ uint32_t(uint8_t(first)) << 8 ^ uint32_t(uint8_t(last)) << 16;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 13;
+        return h & (kSize - 1);
+    }
+    NameEntry entry_[kSize];
+};
+
+const NameTable& names() {
+    static const NameTable table;
+    return table;
+}
+
+// Up to five decimal digits at q (eight bytes readable there), as the
+// scanner above reads them: their value and count, or false when q does not
+// start with one to five digits. The digits are found and combined eight
+// bytes at a time, so that no branch depends on how many there are.
+inline bool swarDecimal(const char* q, uint32_t& value, int& count) {
+    uint64_t v;
+    std::memcpy(&v, q, 8);
+    const uint64_t highNibble = (v & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
+    const uint64_t above9 = ((v & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull;
+    const uint64_t notDigit = highNibble | above9;
+    if (notDigit == 0) return false;
+    const int n = __builtin_ctzll(notDigit) >> 3;
+    if (n == 0 || n > 5) return false;
+    // The n digits moved to the top bytes (zeros before them), then combined in pairs.
+    uint64_t d = (v & 0x0F0F0F0F0F0F0F0Full) << (64 - 8 * n);
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+    value = uint32_t(d);
+    count = n;
+    return true;
+}
+
+// A word written as the scanner above accepts it, read where it starts (at
+// p, before end; `readable` bytes may be read from p): where its digits end,
+// or nullptr for anything else, which that scanner then reports.
+[[gnu::always_inline]] inline const char* quickWord(const char* p, const char* end, size_t readable,
+                                                   uint16_t& word) {
+    const bool negative = *p == '-';
+    const char* q = p + negative;
+    uint32_t value = 0;
+    if (end - q > 1 && q[0] == '0' && (q[1] | 0x20) == 'x') {
+        q += 2;
+        const char* digits = q;
+        for (int d; q < end && (d = hexValue(*q)) >= 0; ++q) {
+            if (q - digits == 5) return nullptr;
+            value = value * 16 + uint32_t(d);
+        }
+        if (q == digits) return nullptr;
+    } else if (readable >= 8 + size_t(negative)) {
+        int count = 0;
+        if (!swarDecimal(q, value, count) || count > end - q) return nullptr;
+        q += count;
+    } else {
+        const char* digits = q;
+        for (uint32_t d; q < end && (d = uint32_t(*q) - '0') <= 9; ++q) {
+            if (q - digits == 5) return nullptr;
+            value = value * 10 + d;
+        }
+        if (q == digits) return nullptr;
+    }
+    if (negative ? value > 32768 : value > 65535) return nullptr;
+    word = uint16_t(negative ? 0u - value : value);
+    return q;
+}
+
+enum class Quick { Call, Nothing, Unsure };
+
+class QuickScanner {
+public:
+    // The line lies in a script whose text goes on to textEnd: bytes past
+    // the line may be read (never used) as far as that.
+    QuickScanner(std::string_view line, const char* textEnd, ParsedLine& out)
+        : p_(line.data()), end_(line.data() + line.size()), textEnd_(textEnd), out_(out) {}
+
+    Quick scan() {
+        skipBlanks();
+        if (atEnd()) return Quick::Nothing;
+        const char* name = p_;
+        skipBare();
+        const NameEntry* e = names().find(name, size_t(p_ - name), size_t(textEnd_ - name));
+        if (!e) return Quick::Unsure;
+        out_.op = e->op;
+        out_.count = e->arity;
+        out_.bytes.clear();
+        for (int arg = 0; arg < e->arity; ++arg) {
+            if (e->kinds[arg] == ParamKind::Word) {
+                // Words, the most of what a script holds, with the position in registers.
+                const char* p = p_;
+                const char* const end = end_;
+                while (p < end && is(*p, kBlank)) ++p;
+                if (p == end || *p == '#') return Quick::Unsure;
+                uint16_t word = 0;
+                p = quickWord(p, end, size_t(textEnd_ - p), word);
+                if (!p || (p < end && !is(*p, kEndsBare))) return Quick::Unsure;
+                out_.word[arg] = word;
+                p_ = p;
+                continue;
+            }
+            skipBlanks();
+            if (atEnd()) return Quick::Unsure;
+            out_.start[arg] = uint32_t(out_.bytes.size());
+            if (!literal(e->kinds[arg])) return Quick::Unsure;
+            out_.size[arg] = uint32_t(out_.bytes.size() - out_.start[arg]);
+            // What follows a literal has to end it.
+            if (p_ < end_ && !is(*p_, kEndsBare)) return Quick::Unsure;
+        }
+        skipBlanks();
+        return atEnd() ? Quick::Call : Quick::Unsure;
+    }
+
+private:
+    void skipBlanks() {
+        while (p_ < end_ && is(*p_, kBlank)) ++p_;
+    }
+    bool atEnd() const { return p_ == end_ || *p_ == '#'; }
+    bool startsWith(std::string_view prefix) const {
+        return size_t(end_ - p_) >= prefix.size() && std::memcmp(p_, prefix.data(), prefix.size()) == 0;
+    }
+    // To the end of a bare token: the name (a literal is no name, and is
+    // looked up as none).
+    void skipBare() {
+#if defined(__SSE2__)
+        if (textEnd_ - p_ >= 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i ends = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))),
+                _mm_cmpeq_epi8(c, _mm_set1_epi8('#')));
+            const int length = __builtin_ctz(unsigned(_mm_movemask_epi8(ends)) | 0x10000u);
+            if (length < 16 || end_ - p_ <= 16) {
+                p_ = length < end_ - p_ ? p_ + length : end_;
+                return;
+            }
+        }
+#endif
+        while (p_ < end_ && !is(*p_, kEndsBare)) ++p_;
+    }
+
+    // The literal at p_ for a parameter of this kind, converted as the host places it.
+    bool literal(ParamKind kind) {
+        std::vector<uint8_t>& b = out_.bytes;
+        const size_t first = b.size();
+        if (*p_ == '"') {
+            if (kind != ParamKind::CountedString && kind != ParamKind::Text) return false;
+            if (kind == ParamKind::CountedString) b.push_back(0);
+            if (!string()) return false;
+            const size_t length = b.size() - first - (kind == ParamKind::CountedString);
+            if (kind == ParamKind::CountedString) {
+                if (length > 255) return false;
+                b[first] = uint8_t(length);
+            } else {
+                if (length >= kMaxLiteralBytes) return false;
+                b.push_back(0);
+            }
+            return true;
+        }
+        if (*p_ == '[') {
+            if (kind != ParamKind::DotList) return false;
+            return dotList() && b.size() - first <= kMaxLiteralBytes;
+        }
+        if (startsWith("bytes(")) {
+            if (kind == ParamKind::DotList) return false;
+            return hexBytes() && b.size() - first <= kMaxLiteralBytes;
+        }
+        return false;
+    }
+
+    bool string() {
+        std::vector<uint8_t>& b = out_.bytes;
+        ++p_;
+        for (;;) {
+            // Plain characters up to the next quote or backslash, in one go.
+            const char* from = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
+            b.insert(b.end(), from, p_);
+            if (p_ == end_) return false;
+            if (*p_++ == '"') return true;
+            if (p_ == end_) return false;
+            char e = *p_++;
+            if (e == '\\' || e == '"') {
+                b.push_back(uint8_t(e));
+            } else if (e == 'x' && end_ - p_ >= 2 && hexValue(p_[0]) >= 0 && hexValue(p_[1]) >= 0) {
+                b.push_back(uint8_t(hexValue(p_[0]) * 16 + hexValue(p_[1])));
+                p_ += 2;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool hexBytes() {
+        p_ += 6;
+        for (;;) {
+            skipBlanks();
+            if (p_ == end_) return false;
+            if (*p_ == ')') {
+                ++p_;
+                return true;
+            }
+            int hi = hexValue(p_[0]);
+            int lo = end_ - p_ >= 2 ? hexValue(p_[1]) : -1;
+            if (hi < 0 || lo < 0) return false;
+            out_.bytes.push_back(uint8_t(hi * 16 + lo));
+            p_ += 2;
+        }
+    }
+
+    bool dotList() {
+        ++p_;
+        skipBlanks();
+        if (p_ < end_ && *p_ == ']') return false;
+        for (;;) {
+            for (int k = 0; k < 2; ++k) {
+                skipBlanks();
+                const char* from = p_;
+                while (p_ < end_ && !is(*p_, kBlank) && *p_ != ',' && *p_ != ']') ++p_;
+                uint16_t v = 0;
+                if (from == p_ || quickWord(from, p_, 0, v) != p_) return false;
+                out_.bytes.push_back(uint8_t(v));
+                out_.bytes.push_back(uint8_t(v >> 8));
+            }
+            skipBlanks();
+            if (p_ == end_) return false;
+            char c = *p_++;
+            if (c == ']') return true;
+            if (c != ',') return false;
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    const char* textEnd_;
+    ParsedLine& out_;
+};
+
+// A call the full scanner read, in the form the replay takes.
+void fromCall(const ScriptCall& call, ParsedLine& out) {
+    out.op = call.operation;
+    out.line = call.line;
+    out.count = 0;
+    out.bytes.clear();
+    for (const ScriptArg& a : call.args) {
+        const int arg = out.count++;
+        if (const uint16_t* w = std::get_if<uint16_t>(&a)) {
+            out.word[arg] = *w;
+        } else {
+            const std::vector<uint8_t>& v = std::get<std::vector<uint8_t>>(a);
+            out.start[arg] = uint32_t(out.bytes.size());
+            out.size[arg] = uint32_t(v.size());
+            out.bytes.insert(out.bytes.end(), v.begin(), v.end());
+        }
+    }
+}
+
+// One line (without its newline; the script's text goes on to textEnd):
+// true and the call in `out`, or false for a line without one. Throws
+// ScriptError.
+bool parseInto(std::string_view text, const char* textEnd, const std::string& file, int lineNo, ParsedLine& out) {
+    switch (QuickScanner(text, textEnd, out).scan()) {
+        case Quick::Call: out.line = lineNo; return true;
+        case Quick::Nothing: return false;
+        case Quick::Unsure: break;
+    }
+    std::optional<ScriptCall> call = parseLine(text, file, lineNo);
+    if (!call) return false;
+    fromCall(*call, out);
+    return true;
+}
+
+ScriptCall toCall(const ParsedLine& p) {
+    ScriptCall call{p.line, p.op, {}};
+    call.args.reserve(size_t(p.count));
+    int arg = 0;
+    for (const Param& param : p.op->params()) {
+        if (isHostSupplied(param.kind)) continue;
+        if (param.kind == ParamKind::Word) call.args.emplace_back(p.word[arg]);
+        else call.args.emplace_back(std::vector<uint8_t>(p.literal(arg).begin(), p.literal(arg).end()));
+        ++arg;
+    }
+    return call;
+}
+
+// The next line of `rest` that holds a call, into `out`; false at the end.
+bool nextLine(std::string_view& rest, int& lineNo, const std::string& file, ParsedLine& out) {
+    while (!rest.empty()) {
+        ++lineNo;
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLineBytes)
+            throw ScriptError(file, lineNo, "a line may hold at most " + std::to_string(kMaxLineBytes) +
+                                                " bytes, this one has more");
+        if (parseInto(line, rest.data() + rest.size(), file, lineNo, out)) return true;
+    }
+    return false;
+}
+
 std::string hex4(uint16_t v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%04X", v);
@@ -428,45 +825,44 @@ template <class Next>
 void runCalls(Host& host, Next next, std::ostream& out, const std::string& fileName) {
     pc::Machine& m = host.machine();
     const uint16_t ds = host.dataSegment();
-    std::vector<Arg> args;
-    while (const ScriptCall* current = next()) {
-        const ScriptCall& call = *current;
-        const Operation& op = *call.operation;
+    Arg args[Operation::kMaxParams];
+    while (const ParsedLine* current = next()) {
+        const ParsedLine& call = *current;
+        const Operation& op = *call.op;
         CallResult r;
         try {
-            args.clear();
-            size_t next = 0;
+            size_t count = 0;
+            int arg = 0;
             int outWords = 0;
             for (const Param& p : op.params()) {
                 switch (p.kind) {
                     case ParamKind::Word:
-                        args.emplace_back(std::get<uint16_t>(call.args[next++]));
+                        args[count++] = call.word[arg++];
                         break;
                     case ParamKind::CountedString:
                     case ParamKind::Text:
                     case ParamKind::DotList:
                     case ParamKind::Bytes:
-                        args.emplace_back(
-                            host.placeLiteral(std::get<std::vector<uint8_t>>(call.args[next++])));
+                        args[count++] = host.placeLiteral(call.literal(arg++));
                         break;
                     case ParamKind::OutWord: {
                         uint16_t cell = outWords++ == 0 ? HostLayout::kOutWord0 : HostLayout::kOutWord1;
                         m.write16(ds, cell, 0);
-                        args.emplace_back(host.record(cell));
+                        args[count++] = host.record(cell);
                         break;
                     }
                     case ParamKind::OutByte:
                         m.write8(ds, HostLayout::kStatusByte, 0);
-                        args.emplace_back(host.record(HostLayout::kStatusByte));
+                        args[count++] = host.record(HostLayout::kStatusByte);
                         break;
                     case ParamKind::OutRecord:
                         for (uint16_t i = 0; i < 6; ++i)
                             m.write8(ds, uint16_t(HostLayout::kReadRowsRecord + i), 0);
-                        args.emplace_back(host.record(HostLayout::kReadRowsRecord));
+                        args[count++] = host.record(HostLayout::kReadRowsRecord);
                         break;
                 }
             }
-            r = host.call(op.slot, std::span<const Arg>(args));
+            r = host.call(op.slot, std::span<const Arg>(args, count));
         } catch (const NotAvailable&) {
             throw CallError(fileName, call.line,
                             std::string(op.name) + " is not available in this driver", true);
@@ -474,7 +870,8 @@ void runCalls(Host& host, Next next, std::ostream& out, const std::string& fileN
             throw CallError(fileName, call.line, std::string(op.name) + ": " + e.what(), false);
         }
 
-        const std::string name(op.name);
+        if (op.result == ResultKind::None) continue;
+        const std::string_view name = op.name;
         switch (op.result) {
             case ResultKind::None: break;
             case ResultKind::Ax: out << name << " -> AX=" << hex4(r.ax) << '\n'; break;
@@ -514,18 +911,9 @@ ScriptReader::ScriptReader(std::string_view text, std::string fileName)
 }
 
 std::optional<ScriptCall> ScriptReader::next() {
-    while (!rest_.empty()) {
-        ++line_;
-        size_t end = rest_.find('\n');
-        std::string_view line = rest_.substr(0, end);
-        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLineBytes)
-            throw ScriptError(file_, line_, "a line may hold at most " + std::to_string(kMaxLineBytes) +
-                                                " bytes, this one has more");
-        if (std::optional<ScriptCall> call = parseLine(line, file_, line_)) return call;
-    }
-    return std::nullopt;
+    ParsedLine parsed;
+    if (!nextLine(rest_, line_, file_, parsed)) return std::nullopt;
+    return toCall(parsed);
 }
 
 std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName) {
@@ -539,18 +927,28 @@ void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& o
                const std::string& fileName) {
     for (const ScriptCall& call : calls) checkShape(call);
     auto it = calls.begin();
-    runCalls(host, [&] { return it == calls.end() ? nullptr : &*it++; }, out, fileName);
+    ParsedLine parsed;
+    runCalls(
+        host,
+        [&]() -> const ParsedLine* {
+            if (it == calls.end()) return nullptr;
+            fromCall(*it++, parsed);
+            return &parsed;
+        },
+        out, fileName);
 }
 
 void checkScript(std::string_view text, const std::string& fileName) {
-    for (ScriptReader reader(text, fileName); reader.next();) {
+    ParsedLine parsed;
+    int line = 0;
+    while (nextLine(text, line, fileName, parsed)) {
     }
 }
 
 void replayScript(Host& host, std::string_view text, std::ostream& out, const std::string& fileName) {
-    ScriptReader reader(text, fileName);
-    std::optional<ScriptCall> call;
-    runCalls(host, [&] { return (call = reader.next()) ? &*call : nullptr; }, out, fileName);
+    ParsedLine parsed;
+    int line = 0;
+    runCalls(host, [&] { return nextLine(text, line, fileName, parsed) ? &parsed : nullptr; }, out, fileName);
 }
 
 }  // namespace ncr::host

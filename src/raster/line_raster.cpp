@@ -3,6 +3,7 @@
 // screen; only shapes that are not take the path that tests every pixel.
 #include "raster/line_raster.h"
 
+#include "raster/direct.h"
 #include "raster/frame_buffer.h"
 #include "state/mapping.h"
 #include "state/wrap16.h"
@@ -434,6 +435,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
     if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+        if constexpr (platform::kDirectShapes) return direct::Diagonal(x1, y1, x2, y2);
         if (y2 < y1) {
             Swap(x1, x2);
             Swap(y1, y2);

@@ -4,6 +4,7 @@
 #include "raster/rect.h"
 
 #include "frame/operations.h"
+#include "raster/direct.h"
 #include "raster/frame_buffer.h"
 #include "raster/line_raster.h"
 #include "state/mapping.h"
@@ -123,16 +124,19 @@ void RectEntry(uint8_t rectSelector, int16_t x1, int16_t y1, int16_t x2, int16_t
 }  // namespace
 
 void ClearDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (platform::kDirectShapes) return direct::ClearRect(x1, y1, x2, y2);
     if (x1 == x2) OneColumn(ClearBytes{}, x1, y1, y2);
     else Rows(ClearBytes{}, x1, y1, x2, y2);
 }
 
 void InvertDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (platform::kDirectShapes) return direct::InvertRect(x1, y1, x2, y2);
     if (x1 == x2) OneColumn(InvertBytes{}, x1, y1, y2);
     else Rows(InvertBytes{}, x1, y1, x2, y2);
 }
 
 void FillDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (platform::kDirectShapes) return direct::FillRect(x1, y1, x2, y2);
     if (x1 == x2) {
         DrawDeviceLine(x1, y1, x2, y2);
         return;

@@ -3,6 +3,8 @@
 // font does not scale, so nothing but the banner is drawn unless zoom is 1.
 #include "frame/operations.h"
 #include "raster/blit.h"
+#include "raster/direct.h"
+#include "raster/frame_buffer.h"
 #include "state/driver_state.h"
 #include "state/mapping.h"
 #include "state/wrap16.h"
@@ -35,6 +37,24 @@ void DrawGlyphs(Text s) {
     // At zoom 1 the mapping only moves the pen.
     const DevicePoint at = MapPoint(state.penX, state.penY);
     const int16_t deviceX = at.x, deviceY = at.y;
+    if constexpr (platform::kDirectShapes) {
+        // The glyphs the loop below draws, from the first inside the window
+        // to the last before its right edge, as one string when all of them
+        // lie on the screen.
+        uint16_t first = 0;
+        while (first < n && x + 8 * int32_t(first) < state.clipX1) ++first;
+        uint16_t end = first;
+        while (end < n && x + 8 * int32_t(end) + 8 <= state.clipX2) ++end;
+        if (first == end) return;
+        const int32_t left = int32_t(deviceX) + 8 * int32_t(first);
+        const int32_t lastByte = ((left + 8 * int32_t(end - first - 1)) >> 2) + ((left & 3) ? 2 : 1);
+        if (left >= 0 && lastByte < int32_t(kRowBytes) && deviceY >= 7 && deviceY < kScreenHeight) {
+            uint8_t codes[255];
+            for (uint16_t i = first; i < end; ++i) codes[i - first] = s.at(uint16_t(i + 1));
+            direct::GlyphString(codes, int16_t(end - first), int16_t(left), deviceY);
+            return;
+        }
+    }
     for (uint16_t i = 0; i < n; ++i) {
         int32_t xi = x + 8 * int32_t(i);
         if (xi < state.clipX1) continue;        // left out, later ones keep their place

@@ -83,6 +83,11 @@ inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t c
 // four rows at a time, short lines from a table), which buy speed with code.
 inline constexpr bool kTunedLineLoops = true;
 
+// Shapes wholly on the screen drawn straight into the banks, a row or a
+// point at a time without a clip or a map each (raster/direct.h, defined
+// in platform/native/direct.cpp).
+inline constexpr bool kDirectShapes = true;
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.
 inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }

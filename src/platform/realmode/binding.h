@@ -75,6 +75,9 @@ inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t c
 // loops tuned to a line's shape would add close to 6 KB to the image.
 inline constexpr bool kTunedLineLoops = false;
 
+// No direct shapes (raster/direct.h): every shape takes the general routines.
+inline constexpr bool kDirectShapes = false;
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.
 inline uint8_t farRead8(FarPtr p) {
