@@ -18,6 +18,7 @@ file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing
 set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
     -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
+set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3)
 
 set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
 set(CMAKE_REQUIRED_QUIET ON)
@@ -49,11 +50,11 @@ target_include_directories(ncr640_image_objs PRIVATE src)
 target_include_directories(ncr640_image_objs SYSTEM PRIVATE ${NCR640_RM_INCLUDE})
 target_compile_definitions(ncr640_image_objs PRIVATE NCR640_REALMODE)
 target_compile_options(ncr640_image_objs PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+  $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS} ${NCR640_IMAGE_OPT}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
 
 set(NCR640_RM_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/realmode/image.ld)
 set(NCR640_RM_LINK -m16 -nostdlib -static -no-pie -Wl,-T,${NCR640_RM_SCRIPT} -Wl,--emit-relocs
-    -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
+    -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections)
 
 # The image, and a second link with both segment symbols moved for mkmz's self-check.
 add_executable(ncr640_image_elf $<TARGET_OBJECTS:ncr640_image_objs>)

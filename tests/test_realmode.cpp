@@ -500,24 +500,34 @@ TEST(RealmodeImage, HeaderStubsAndTableAreWhereTheHostLooks) {
         EXPECT_EQ(code[StubOffset(bytes)], 0xCA);
         EXPECT_EQ(word(code, StubOffset(bytes) + 1), bytes);
     }
-    // Each entry: MOV AX, slot; CALL the entry path; RETF n with the slot's argument bytes.
-    auto expectEntry = [&](uint16_t at, int slot, int bytes) {
-        SCOPED_TRACE(slot);
-        ASSERT_LT(at + 9u, code.size());
+    // Each stub: MOV AX, argument words; MOV DX, routine; CALL the entry path;
+    // RETF n with the slot's argument bytes. The routine lies past the stubs.
+    auto expectEntry = [&](uint16_t at, int bytes) {
+        ASSERT_LT(at + 12u, code.size());
         EXPECT_EQ(code[at], 0xB8);
-        EXPECT_EQ(word(code, at + 1), slot);
-        EXPECT_EQ(code[at + 3], 0xE8);
-        EXPECT_EQ(uint16_t(at + 6 + word(code, at + 4)), NCR_IMAGE_ENTRY_PATH);
+        EXPECT_EQ(word(code, at + 1), bytes / 2);
+        EXPECT_EQ(code[at + 3], 0xBA);
+        EXPECT_GT(word(code, at + 4), at);
+        EXPECT_LT(word(code, at + 4), code.size());
+        EXPECT_EQ(code[at + 6], 0xE8);
+        EXPECT_EQ(uint16_t(at + 9 + word(code, at + 7)), NCR_IMAGE_ENTRY_PATH);
         if (bytes == 0) {
-            EXPECT_EQ(code[at + 6], 0xCB);
+            EXPECT_EQ(code[at + 9], 0xCB);
         } else {
-            EXPECT_EQ(code[at + 6], 0xCA);
-            EXPECT_EQ(word(code, at + 7), bytes);
+            EXPECT_EQ(code[at + 9], 0xCA);
+            EXPECT_EQ(word(code, at + 10), bytes);
         }
     };
-    expectEntry(kLinkEntryOffset, NCR_IMAGE_LINK_SLOT, 4);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        expectEntry(word(code, kOperationTableOffset + 2 * slot), slot, OperationTable[slot].argumentBytes);
+    // LinkEntry: a near jump to its stub.
+    ASSERT_EQ(code[kLinkEntryOffset], 0xE9);
+    {
+        SCOPED_TRACE("LinkEntry");
+        expectEntry(uint16_t(kLinkEntryOffset + 3 + word(code, kLinkEntryOffset + 1)), 4);
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        expectEntry(word(code, kOperationTableOffset + 2 * slot), OperationTable[slot].argumentBytes);
+    }
 }
 
 TEST(RealmodeImage, TheCardNamePointerResolvesAfterLoading) {
