@@ -40,6 +40,19 @@ struct VideoState {
 namespace platform {
 // How a byte goes into video memory: stored, or combined with the byte there.
 enum class VideoOp : uint8_t { Store, Or, Xor, And };
+
+// The line loops a build carries (raster/line_raster.cpp); each binding
+// names its own in kLineLoops. OneStep: the plain one-step loops; Tuned:
+// besides them, loops tuned to a line's shape; Binding: lines on the screen
+// go to the binding's videoLine.
+enum class LineLoops : uint8_t { OneStep, Tuned, Binding };
+
+// Where kLineLoops is Binding: a solid or dashed line whose ends both lie on
+// the screen, combined pixel by pixel with the pattern, with the pixels of
+// the one-step loop (from the left end when x-major, else from the upper
+// end; dashes two on, two off, counted from there).
+template <VideoOp Op, bool Dashed>
+void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern);
 }  // namespace platform
 
 }  // namespace ncr

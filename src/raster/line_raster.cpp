@@ -74,11 +74,11 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen. Where the binding carries the tuned loops (kTunedLineLoops),
+// the screen. Where the binding carries the tuned loops (kLineLoops),
 // solid lines on the screen take the faster loops below, which draw the
-// same pixels; otherwise they come here too. `dash` is null for solid
-// lines; otherwise the pattern byte of every position is taken from it in
-// turn.
+// same pixels; where it has loops of its own, lines on the screen go there;
+// otherwise they come here too. `dash` is null for solid lines; otherwise
+// the pattern byte of every position is taken from it in turn.
 template <VideoOp Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
@@ -362,7 +362,9 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed || !platform::kTunedLineLoops) {
+    } else if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::videoLine<Op, Dashed>(x1, y1, x2, y2, pattern);
+    } else if constexpr (Dashed || platform::kLineLoops == platform::LineLoops::OneStep) {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
@@ -428,7 +430,12 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
         if (y1 < 0) y1 = 0;
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
-        WithCombine([&]<VideoOp Op>() { Column<Op>(x1, y1, y2, pattern); });
+        WithCombine([&]<VideoOp Op>() {
+            if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
+                platform::videoLine<Op, false>(x1, y1, x1, y2, pattern);
+            else
+                Column<Op>(x1, y1, y2, pattern);
+        });
         return;
     }
     int32_t dx = Abs32(int32_t(x2) - x1);
@@ -438,7 +445,12 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             Swap(x1, x2);
             Swap(y1, y2);
         }
-        WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
+        WithCombine([&]<VideoOp Op>() {
+            if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
+                platform::videoLine<Op, false>(x1, y1, x2, y2, pattern);
+            else
+                Diagonal<Op>(x1, y1, x2, y2, pattern);
+        });
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.

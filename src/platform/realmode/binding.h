@@ -45,35 +45,62 @@ inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
     videoPut8<VideoOp::Store>(bank, offset, value);
 }
 
+// The processor's own loops (video.S), called with the compiler's register
+// arguments.
+#define NCR_LOOP extern "C" __attribute__((regparm(3)))
+NCR_LOOP void ncr_video_run_or(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
+NCR_LOOP void ncr_video_run_xor(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
+#undef NCR_LOOP
+
 // A run of `count` whole bytes from offset (inside the segment), each stored
-// or combined with the value: GS is loaded once (nothing in between touches
-// it), then four bytes at a time where the run allows, then byte by byte.
-#define NCR_VIDEO_RUN(op, unit, reg) asm volatile(op " %1, %%gs:(%0)" ::"r"(at), reg(unit) : "memory", "cc")
+// or combined with the value: stored with string stores, four bytes at a
+// time and then the rest; combined by the loops of video.S.
 template <VideoOp Op>
 inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t count) {
-    asm volatile("movw %w0, %%gs" ::"r"(bank.segment) : "memory");
-    uint32_t at = offset;
-    const uint32_t end = at + count;
-    const uint32_t four = 0x01010101u * value;
-    for (; at + 4 <= end; at += 4) {
-        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movl", four, "r");
-        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orl", four, "r");
-        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorl", four, "r");
-        else NCR_VIDEO_RUN("andl", four, "r");
-    }
-    for (; at < end; ++at) {
-        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movb", value, "q");
-        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orb", value, "q");
-        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorb", value, "q");
-        else NCR_VIDEO_RUN("andb", value, "q");
+    if constexpr (Op == VideoOp::Store) {
+        uint16_t rest;
+        asm volatile(
+            "pushw %%es\n\tmovw %w4, %%es\n\t"
+            "movw %%cx, %w2\n\tshrw $2, %%cx\n\trep stosl %%eax, %%es:(%%di)\n\t"
+            "movw %w2, %%cx\n\tandw $3, %%cx\n\trep stosb %%al, %%es:(%%di)\n\tpopw %%es"
+            : "+D"(offset), "+c"(count), "=&r"(rest)
+            : "a"(0x01010101u * value), "r"(bank.segment)
+            : "memory", "cc");
+    } else if constexpr (Op == VideoOp::Or) {
+        ncr_video_run_or(bank.segment, offset, value, count);
+    } else if constexpr (Op == VideoOp::Xor) {
+        ncr_video_run_xor(bank.segment, offset, value, count);
+    } else {
+        for (; count > 0; --count, ++offset) videoPut8<Op>(bank, offset, value);
     }
 }
-#undef NCR_VIDEO_RUN
 
-// The line loops this build carries (raster/line_raster.cpp): the plain
-// one-step loops and the horizontal, vertical and diagonal cases only. The
-// loops tuned to a line's shape would add close to 6 KB to the image.
-inline constexpr bool kTunedLineLoops = false;
+// `words` copies of a 16-bit value, low byte first, from the bank's start:
+// string stores of two words, then the odd word.
+inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
+    uint16_t at = 0;
+    asm volatile(
+        "pushw %%es\n\tmovw %w3, %%es\n\t"
+        "shrw $1, %%cx\n\trep stosl %%eax, %%es:(%%di)\n\tadcw %%cx, %%cx\n\t"
+        "rep stosw %%ax, %%es:(%%di)\n\tpopw %%es"
+        : "+D"(at), "+c"(words)
+        : "a"(0x00010001u * value), "r"(bank.segment)
+        : "memory", "cc");
+}
+
+// Solid and dashed lines on the screen go to the loops of video.S
+// (drawLine, video.cpp, sets one up); the raster code keeps the one-step
+// loops for lines that reach off the screen.
+inline constexpr LineLoops kLineLoops = LineLoops::Binding;
+
+// `loop`: 2 for a dashed line, plus 1 for XOR.
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, uint8_t loop);
+
+template <VideoOp Op, bool Dashed>
+inline void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
+    drawLine(x1, y1, x2, y2, pattern, uint8_t((Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0)));
+}
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.

@@ -1,0 +1,241 @@
+/* The image's video loops, written for the 386 in real mode: runs of bytes
+   combined with a value, and one-pixel lines stepped with a compact
+   Bresenham loop. binding.h declares them; the compiler calls them with
+   32-bit near calls, arguments in EAX, EDX, ECX and then on the stack
+   (-mregparm=3), and expects EBX, ESI, EDI, EBP, DS and ES back.
+
+   Only 386 instructions: no BSWAP, no CMOVcc, nothing of the 486 on. */
+
+        .code16
+        .text
+
+/* ---- Runs ----------------------------------------------------------------
+
+   void ncr_video_run_or(segment, offset, value, count), and _xor: `count`
+   bytes from segment:offset combined with the value, eight double words a
+   turn, then double words, then bytes. The offsets stay inside the segment. */
+
+.macro RUN name, op
+        .globl \name
+\name:
+        pushl %edi
+        movw %ax, %gs
+        movw %dx, %di
+        movzbl %cl, %eax
+        imull $0x01010101, %eax, %eax
+        movw 8(%esp), %dx               /* count */
+        movw %dx, %cx
+        shrw $5, %cx
+        jz 2f
+1:      \op\()l %eax, %gs:(%di)
+        \op\()l %eax, %gs:4(%di)
+        \op\()l %eax, %gs:8(%di)
+        \op\()l %eax, %gs:12(%di)
+        \op\()l %eax, %gs:16(%di)
+        \op\()l %eax, %gs:20(%di)
+        \op\()l %eax, %gs:24(%di)
+        \op\()l %eax, %gs:28(%di)
+        addw $32, %di
+        loop 1b
+2:      movw %dx, %cx
+        andw $31, %cx
+        shrw $2, %cx
+        jz 4f
+3:      \op\()l %eax, %gs:(%di)
+        addw $4, %di
+        loop 3b
+4:      movw %dx, %cx
+        andw $3, %cx
+        jz 6f
+5:      \op\()b %al, %gs:(%di)
+        incw %di
+        loop 5b
+6:      popl %edi
+        retl
+.endm
+
+        RUN ncr_video_run_or, or
+        RUN ncr_video_run_xor, xor
+
+/* ---- Lines ---------------------------------------------------------------
+
+   void ncr_video_line(const VideoLine* line): the layout of VideoLine in
+   binding.h. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
+   of a loop addresses its own bank with a constant segment and
+   displacement, and a step to the next row is a jump to the next block
+   (and 160 bytes on from bank 3 to bank 0).
+
+   In the loops: AL = the pixel's bits (its mask and the pattern), AH = its
+   mask, DI = its byte, BH = the dash bits (a line is drawn where bit 0 is
+   set, rotated every pixel), CX = pixels left, BP = the decision less the
+   minor step, SI = twice the minor length, DX = twice the major length.
+   A pixel's mask and bits rotate by two bits as the line moves along its
+   byte; the carry out of the mask moves DI to the next byte. A loop ends
+   with RET, into ncr_line_done. */
+
+/* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
+.macro DOT op, b, dashed
+        .if \dashed
+        rorb $1, %bh
+        jnc 2f
+        .endif
+        .if \b == 0
+        \op\()b %al, %gs:(%di)
+        .elseif \b == 1
+        \op\()b %al, %gs:0x4000(%di)
+        .elseif \b == 2
+        \op\()b %al, %es:(%di)
+        .else
+        \op\()b %al, %es:0x4000(%di)
+        .endif
+2:
+.endm
+
+/* The next pixel to the right (or the left) in the row. */
+.macro ALONG left
+        .if \left
+        rolb $2, %al
+        rolb $2, %ah
+        sbbw $0, %di
+        .else
+        rorb $2, %al
+        rorb $2, %ah
+        adcw $0, %di
+        .endif
+.endm
+
+/* To the row of bank `next`, `adjust` bytes on. */
+.macro ROW next, adjust
+        .if \adjust
+        addw $\adjust, %di
+        .endif
+.endm
+
+/* x-major: x moves right every pixel, y down or up when the decision says. */
+.macro XBLOCK name, op, b, dashed, next, adjust
+\name\()_\b:
+        DOT \op, \b, \dashed
+        ALONG 0
+        addw %si, %bp
+        jg 1f
+        loop \name\()_\b
+        retw
+1:      subw %dx, %bp
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+.endm
+
+/* y-major: y moves down every pixel, x right or left when the decision says. */
+.macro YBLOCK name, op, b, dashed, next, adjust, left
+\name\()_\b:
+        DOT \op, \b, \dashed
+        addw %si, %bp
+        jg 1f
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+1:      subw %dx, %bp
+        ALONG \left
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+.endm
+
+/* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
+   between them stays within a short jump. */
+.macro XDOWN name, op, dashed
+        XBLOCK \name, \op, 0, \dashed, 1, 0
+        XBLOCK \name, \op, 1, \dashed, 2, 0
+        XBLOCK \name, \op, 3, \dashed, 0, 160
+        XBLOCK \name, \op, 2, \dashed, 3, 0
+.endm
+.macro XUP name, op, dashed
+        XBLOCK \name, \op, 0, \dashed, 3, -160
+        XBLOCK \name, \op, 1, \dashed, 0, 0
+        XBLOCK \name, \op, 3, \dashed, 2, 0
+        XBLOCK \name, \op, 2, \dashed, 1, 0
+.endm
+.macro YDOWN name, op, dashed, left
+        YBLOCK \name, \op, 0, \dashed, 1, 0, \left
+        YBLOCK \name, \op, 1, \dashed, 2, 0, \left
+        YBLOCK \name, \op, 3, \dashed, 0, 160, \left
+        YBLOCK \name, \op, 2, \dashed, 3, 0, \left
+.endm
+
+        .globl ncr_video_line
+ncr_video_line:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movw $0xA800, %cx
+        movw %cx, %es
+        movw $0xB800, %cx
+        movw %cx, %gs
+        pushw $ncr_line_done
+        movzbw 2(%eax), %bx             /* the loop and the first pixel's bank */
+        addw %bx, %bx
+        pushw ncr_line_entries(%bx)
+        movw (%eax), %di
+        movb 3(%eax), %bh
+        movw 6(%eax), %cx
+        movw 8(%eax), %bp
+        movw 10(%eax), %si
+        movw 12(%eax), %dx
+        movw 4(%eax), %ax               /* bits, mask */
+        retw
+ncr_line_done:
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* Loop k (shape * 4 + dashed * 2 + xor; shapes: x-major down, x-major up,
+   y-major right, y-major left) entered at bank b: entry 4k + b. */
+.macro ENTRIES name
+        .word \name\()_0, \name\()_1, \name\()_2, \name\()_3
+.endm
+        .section .rodata.ncr_line_entries, "a", @progbits
+        .balign 2
+ncr_line_entries:
+        ENTRIES xdo
+        ENTRIES xdx
+        ENTRIES xdho
+        ENTRIES xdhx
+        ENTRIES xuo
+        ENTRIES xux
+        ENTRIES xuho
+        ENTRIES xuhx
+        ENTRIES yro
+        ENTRIES yrx
+        ENTRIES yrho
+        ENTRIES yrhx
+        ENTRIES ylo
+        ENTRIES ylx
+        ENTRIES ylho
+        ENTRIES ylhx
+
+        .text
+        XDOWN xdo, or, 0
+        XDOWN xdx, xor, 0
+        XDOWN xdho, or, 1
+        XDOWN xdhx, xor, 1
+        XUP xuo, or, 0
+        XUP xux, xor, 0
+        XUP xuho, or, 1
+        XUP xuhx, xor, 1
+        YDOWN yro, or, 0, 0
+        YDOWN yrx, xor, 0, 0
+        YDOWN yrho, or, 1, 0
+        YDOWN yrhx, xor, 1, 0
+        YDOWN ylo, or, 0, 1
+        YDOWN ylx, xor, 0, 1
+        YDOWN ylho, or, 1, 1
+        YDOWN ylhx, xor, 1, 1
+
+        .section .note.GNU-stack, "", @progbits
