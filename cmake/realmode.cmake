@@ -18,7 +18,7 @@ file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing
 set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
     -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
-set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3)
+set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3 -freg-struct-return)
 
 set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
 set(CMAKE_REQUIRED_QUIET ON)
@@ -45,7 +45,8 @@ endif()
 enable_language(ASM)
 
 add_library(ncr640_image_objs OBJECT ${NCR640_DRIVER_SOURCES}
-  src/platform/realmode/entry.cpp src/platform/realmode/image.S)
+  src/platform/realmode/entry.cpp src/platform/realmode/video.cpp src/platform/realmode/image.S
+  src/platform/realmode/video.S)
 target_include_directories(ncr640_image_objs PRIVATE src)
 target_include_directories(ncr640_image_objs SYSTEM PRIVATE ${NCR640_RM_INCLUDE})
 target_compile_definitions(ncr640_image_objs PRIVATE NCR640_REALMODE)

@@ -1,8 +1,11 @@
 // The real-mode image's entry side in C++: one stub per slot, written from
-// the OperationTable itself, so that every stub names its slot's routine and
-// its far return removes exactly the slot's argument bytes. The table is
-// only read here, at compile time; the image holds the stubs, not the table.
+// the OperationTable and the signature of the slot's routine, so that every
+// stub's far return removes exactly its slot's argument bytes and its tail
+// hands the argument words to the routine as the compiler passes them. The
+// table itself is only read here, at compile time.
 #include <stdint.h>
+
+#include <type_traits>
 
 #include "frame/operation_table.h"
 #include "platform/realmode/image_layout.h"
@@ -11,32 +14,183 @@
 namespace ncr {
 namespace {
 
-// MOV AX, argument words; MOV DX, routine; CALL the entry path; RETF n
-// (RETF alone for no arguments).
+// An argument for the stub macro: 0 for none, else its kind (1 a signed
+// word, 2 an unsigned word, 3 a far pointer) plus 4 times the byte offset of
+// its first word among the words the entry path copied (the last pushed
+// first).
+template <class T>
+constexpr int kKind = std::is_same_v<T, FarPtr> ? 3 : std::is_signed_v<T> ? 1 : 2;
+
+template <auto F>
+struct Signature;
+template <class R, class... A, R (*F)(A...)>
+struct Signature<F> {
+    static constexpr int kCount = int(sizeof...(A));
+    static constexpr int kKinds[] = {kKind<A>..., 0};
+    static_assert(kCount <= 8, "the stub macro takes eight arguments");
+    static constexpr int Code(int i) {
+        return i < kCount ? kKinds[i] + 8 * entry_detail::Entry<F>::Position(i) : 0;
+    }
+    // 0: nothing to widen (no result, or a far pointer in EAX); 1: AL; 2: AX.
+    static constexpr int kResult = std::is_same_v<R, uint8_t> ? 1 : std::is_same_v<R, uint16_t> ? 2 : 0;
+};
+
+// The stub and its tail:
+//   MOV AX, argument words; MOV DX, tail; CALL the entry path; RETF n
+// then, on the driver's stack, the tail: arguments four on pushed last
+// first, the first three loaded into EAX, EDX and ECX (each word widened as
+// its type says), the routine called (or jumped to when there is nothing to
+// push or widen) and the result widened into EAX. A tail that pushed goes
+// back to the entry path by a jump, which drops the pushed words with the
+// driver's stack.
+void DefineStubMacros() {
+    asm volatile(R"(
+        .macro ncr_load a, reg
+        .if (\a & 3) == 1
+        movswl ncr_arguments + (\a >> 2), \reg
+        .elseif (\a & 3) == 2
+        movzwl ncr_arguments + (\a >> 2), \reg
+        .elseif (\a & 3) == 3
+        movl ncr_arguments + (\a >> 2), \reg
+        .endif
+        .endm
+        .macro ncr_push a
+        .if (\a & 3) == 3
+        pushl ncr_arguments + (\a >> 2)
+        .elseif \a
+        ncr_load \a, %eax
+        pushl %eax
+        .endif
+        .endm
+        .macro ncr_stub slot, words, bytes, routine, result, a0, a1, a2, a3, a4, a5, a6, a7
+        .pushsection .text.ncr_stubs, "ax", @progbits
+        .code16
+        .globl ncr_slot_\slot
+ncr_slot_\slot:
+        movw $\words, %ax
+        movw $1f, %dx
+        callw ncr_entry_path
+        .if \bytes
+        lretw $\bytes
+        .else
+        lretw
+        .endif
+1:
+        ncr_push \a7
+        ncr_push \a6
+        ncr_push \a5
+        ncr_push \a4
+        ncr_push \a3
+        ncr_load \a2, %ecx
+        ncr_load \a1, %edx
+        ncr_load \a0, %eax
+        .if \a3 | \result
+        calll \routine
+        .if \result == 1
+        movzbl %al, %eax
+        .elseif \result == 2
+        movzwl %ax, %eax
+        .endif
+        .if \a3
+        jmp ncr_entry_return
+        .else
+        retl
+        .endif
+        .else
+        jmp \routine
+        .endif
+        .code16gcc
+        .popsection
+        .endm
+    )");
+}
+
+template <int I, auto First, auto... Rest>
+struct NthRoutine {
+    static constexpr auto value = NthRoutine<I - 1, Rest...>::value;
+};
+template <auto First, auto... Rest>
+struct NthRoutine<0, First, Rest...> {
+    static constexpr auto value = First;
+};
+
+// The routine of every slot, in slot order; EmitStub checks each against
+// the table's entry for its slot.
 template <int Slot>
-void EmitStub() {
+constexpr auto RoutineOf = NthRoutine<Slot,
+    &Open,
+    &Close,
+    &AllocateBuffers,
+    &ReleaseBuffers,
+    &GetScratchBuffer,
+    &ShowBanner,
+    &GetScreenExtent,
+    &GetColor,
+    &SetColor,
+    &GetZoom,
+    &SetZoom,
+    &SetClipWindow,
+    &SetOrigin,
+    &DrawCursor,
+    &SetCursorShape,
+    &SaveState,
+    &RestoreState,
+    &DrawArc,
+    &NullOperation,
+    &ThickLine,
+    &ThickLineBy,
+    &Ellipse,
+    &EllipseBy,
+    &DashedLine,
+    &DashedLineBy,
+    &DrawGrid,
+    &DrawGridOffset,
+    &DrawDotList,
+    &Line,
+    &LineBy,
+    &MoveTo,
+    &MoveBy,
+    &DrawBitmap,
+    &TextAt,
+    &TextBy,
+    &ScaledTextAt,
+    &ScaledTextBy,
+    &GlyphStringAt,
+    &GlyphStringBy,
+    &StrokeStringAt,
+    &StrokeStringBy,
+    &WideLine,
+    &WideLineBy,
+    &ClearRect,
+    &FillRect,
+    &InvertRect,
+    &SetHighlightMode,
+    &SetNormalMode,
+    &SetXorMode,
+    &SaveRect,
+    &RestoreRect,
+    &ReadRows>::value;
+
+template <int Slot>
+constexpr auto SlotRoutine() {
+    if constexpr (Slot == NCR_IMAGE_LINK_SLOT) return &LinkEntry;
+    else return RoutineOf<Slot>;
+}
+
+template <int Slot>
+[[gnu::always_inline]] inline void EmitStub() {
     constexpr OperationSlot s = Slot == NCR_IMAGE_LINK_SLOT ? LinkEntrySlot : OperationTable[Slot];
-    static_assert(s.routine != nullptr, "every slot of this driver is served");
-    asm volatile(
-        ".pushsection .text.ncr_stubs, \"ax\", @progbits\n\t"
-        ".code16\n\t"
-        ".globl ncr_slot_%c0\n"
-        "ncr_slot_%c0:\n\t"
-        "movw $%c1, %%ax\n\t"
-        "movw $%c2, %%dx\n\t"
-        "callw ncr_entry_path\n\t"
-        ".if %c3\n\t"
-        "lretw $%c3\n\t"
-        ".else\n\t"
-        "lretw\n\t"
-        ".endif\n\t"
-        ".code16gcc\n\t"
-        ".popsection" ::"i"(Slot),
-        "i"(s.argumentBytes / 2), "i"(s.routine), "i"(int(s.argumentBytes)));
+    constexpr auto F = SlotRoutine<Slot>();
+    using Sig = Signature<F>;
+    static_assert(s.routine == &entry_detail::Entry<F>::Call, "the stub calls the slot's own routine");
+    asm volatile("ncr_stub %c0, %c1, %c2, %c3, %c4, %c5, %c6, %c7, %c8, %c9, %c10, %c11, %c12" ::"i"(Slot),
+                 "i"(s.argumentBytes / 2), "i"(s.argumentBytes), "i"(F), "i"(Sig::kResult), "i"(Sig::Code(0)),
+                 "i"(Sig::Code(1)), "i"(Sig::Code(2)), "i"(Sig::Code(3)), "i"(Sig::Code(4)),
+                 "i"(Sig::Code(5)), "i"(Sig::Code(6)), "i"(Sig::Code(7)));
 }
 
 template <int... Slots>
-void EmitStubs(entry_detail::Indices<Slots...>) {
+[[gnu::always_inline]] inline void EmitStubs(entry_detail::Indices<Slots...>) {
     (EmitStub<Slots>(), ...);
 }
 
@@ -44,6 +198,7 @@ void EmitStubs(entry_detail::Indices<Slots...>) {
 
 // Never called: it exists to emit the stubs and the card name's symbol.
 extern "C" __attribute__((used)) void ncr_emit_stubs() {
+    DefineStubMacros();
     EmitStubs(entry_detail::MakeIndices<kSlotCount>::type{});
     EmitStub<NCR_IMAGE_LINK_SLOT>();
     // The card name's place in the driver's data; the linker script adds it to driverData.

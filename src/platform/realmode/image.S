@@ -61,7 +61,7 @@ ncr_sti:
         .if . - ncr_image_start != NCR_IMAGE_ENTRY_PATH
         .error "the entry path is misplaced"
         .endif
-        /* AX = the slot's argument words, DX = its routine; on the stack a
+        /* AX = the slot's argument words, DX = its tail; on the stack a
            near return, the far return and the arguments. The compiler's code
            keeps EBX, ESI, EDI and EBP itself; CX, SI, DI and DS are saved
            here, SS:ESP in the data segment (no operation is reentrant). ES
@@ -87,8 +87,9 @@ ncr_entry_path:
         movw %ax, %ss                   /* no interrupt before the next instruction */
         movl $ncr_stack_top, %esp
         movzwl %dx, %edx
-        movl $ncr_arguments, %eax       /* the routine's one argument, in EAX */
-        calll *%edx
+        calll *%edx                     /* the slot's tail */
+        .globl ncr_entry_return
+ncr_entry_return:
         movl %eax, %edx                 /* DX:AX */
         shrl $16, %edx
         lssl ncr_caller_stack, %esp
@@ -103,6 +104,7 @@ ncr_entry_path:
 ncr_caller_stack:                       /* ESP, then SS */
         .skip 6
         .balign 2
+        .globl ncr_arguments
 ncr_arguments:
         .skip 18
 
