@@ -323,32 +323,38 @@ TEST(RealmodeBanks, ExamplesMatchTheNativeBuild) {
     EXPECT_GE(scripts, 2);
 }
 
-// The image draws solid lines on the screen with the one-step loops only,
-// the native build with loops tuned to each shape (runs, bytes, groups of
-// four rows, the short-line table): the pixels must be the same. In XOR mode
-// no line covers another's mistake.
-TEST(RealmodeBanks, OnScreenLinesOfEveryShapeMatchTheNativeBuild) {
+// The image draws lines with its own loops (a block per bank, the decision
+// in registers), the native build with loops tuned to each shape (runs,
+// bytes, groups of four rows, the short-line table): the pixels must be the
+// same, for solid and dashed lines of every shape and direction, and for
+// lines that reach off the screen, of which the image draws only the stretch
+// on it. In XOR mode no line covers another's mistake.
+TEST(RealmodeBanks, LinesOfEveryShapeMatchTheNativeBuild) {
     NEED_EMULATOR();
     std::ostringstream s;
-    s << "Open 4\nSetClipWindow 0 0 639 399\nSetXorMode\n";
+    // Host units are device pixels; the window reaches 1000 pixels past the screen.
+    s << "Open 4\nSetClipWindow -1000 -1000 1639 1399\nSetOrigin -1000 -1000\nSetXorMode\n";
     uint32_t seed = 640400;
     auto below = [&](int n) {
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % uint32_t(n));
     };
-    auto near = [&](int v, int spread, int limit) { return std::clamp(v + below(2 * spread + 1) - spread, 0, limit); };
-    for (int i = 0; i < 800; ++i) {
-        if (i % 100 == 0) s << "SetColor " << 1 + i / 100 << "\n";
-        int x1 = below(640), y1 = below(400), x2, y2;
+    auto near = [&](int v, int spread, int lo, int hi) { return std::clamp(v + below(2 * spread + 1) - spread, lo, hi); };
+    for (int i = 0; i < 1600; ++i) {
+        if (i % 100 == 0) s << "SetColor " << 1 + i / 100 % 15 << "\n";
+        // Every fourth hundred reaches off the screen: ends anywhere in the window.
+        const bool off = i / 100 % 4 == 3;
+        const int lo = off ? -1000 : 0, right = off ? 1639 : 639, bottom = off ? 1399 : 399;
+        int x1 = lo + below(right - lo + 1), y1 = lo + below(bottom - lo + 1), x2, y2;
         switch (i % 4) {
-        case 0: x2 = below(640), y2 = below(400); break;                   // anywhere
-        case 1: x2 = near(x1, 16, 639), y2 = near(y1, 16, 399); break;     // short
-        case 2: x2 = below(640), y2 = near(y1, 40, 399); break;            // shallow
-        default: x2 = near(x1, 40, 639), y2 = below(400); break;           // steep
+        case 0: x2 = lo + below(right - lo + 1), y2 = lo + below(bottom - lo + 1); break;  // anywhere
+        case 1: x2 = near(x1, 16, lo, right), y2 = near(y1, 16, lo, bottom); break;      // short
+        case 2: x2 = lo + below(right - lo + 1), y2 = near(y1, 40, lo, bottom); break;   // shallow
+        default: x2 = near(x1, 40, lo, right), y2 = lo + below(bottom - lo + 1); break;  // steep
         }
-        s << "Line " << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
+        s << (i % 3 == 2 ? "DashedLine " : "Line ") << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
     }
-    EXPECT_GT(expectSameAsNative(s.str(), "on-screen lines"), 10000);
+    EXPECT_GT(expectSameAsNative(s.str(), "lines"), 10000);
 }
 
 // A small deterministic generator of mixed scripts that stay inside the

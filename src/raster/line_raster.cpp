@@ -355,16 +355,66 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     for (; y <= y2; y = int16_t(y + 1)) pixel(banks[y & 3], RowOffsetTable[y]);
 }
 
+// Where the binding has line loops of its own (kLineLoops): the stretch of
+// the line it draws, stepped as the one-step loop steps it, from the left
+// end (x-major) or the upper end (y-major). Both coordinates only move one
+// way, so the pixels on the screen are one stretch: a line that reaches off
+// the screen is stepped without drawing to its first pixel on the screen,
+// and on to its last. False when none is on the screen.
+bool PlanLine(platform::LineSteps& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool xMajor) {
+    if (xMajor ? x1 > x2 : y1 > y2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    const int32_t major = xMajor ? int32_t(x2) - x1 : int32_t(y2) - y1;
+    const int32_t minor = Abs32(xMajor ? int32_t(y2) - y1 : int32_t(x2) - x1);
+    const bool back = xMajor ? y2 < y1 : x2 < x1;
+    const int32_t incS = 2 * minor, incD = 2 * minor - 2 * major;
+    int32_t d = 2 * minor - major;
+    int32_t along = xMajor ? x1 : y1, across = xMajor ? y1 : x1;
+    const uint32_t alongEnd = xMajor ? kScreenWidth : kScreenHeight;
+    const uint32_t acrossEnd = xMajor ? kScreenHeight : kScreenWidth;
+    auto onScreen = [&] { return uint32_t(along) < alongEnd && uint32_t(across) < acrossEnd; };
+    auto advance = [&] {
+        ++along;
+        if (d > 0) {
+            across += back ? -1 : 1;
+            d += incD;
+        } else {
+            d += incS;
+        }
+    };
+    uint32_t left = uint32_t(major) + 1, skipped = 0;
+    for (; left > 0 && !onScreen(); --left, ++skipped) advance();
+    if (left == 0) return false;
+    s.x = int16_t(xMajor ? along : across);
+    s.y = int16_t(xMajor ? across : along);
+    s.xMajor = xMajor;
+    s.minorBack = back;
+    s.dashPhase = uint8_t(skipped & 3);
+    s.decision = d;
+    s.minorTwice = incS;
+    s.majorTwice = 2 * major;
+    uint32_t count = left;
+    if (!OnScreen(x2, y2))
+        for (count = 0; count < left && onScreen(); ++count) advance();
+    s.count = uint16_t(count);
+    return true;
+}
+
 template <VideoOp Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
+    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::LineSteps s;
+        if (PlanLine(s, x1, y1, x2, y2, xMajor)) platform::videoLine<Op, Dashed>(s, pattern);
+        return;
+    }
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-        platform::videoLine<Op, Dashed>(x1, y1, x2, y2, pattern);
-    } else if constexpr (Dashed || platform::kLineLoops == platform::LineLoops::OneStep) {
+    } else if constexpr (Dashed || platform::kLineLoops != platform::LineLoops::Tuned) {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
@@ -432,7 +482,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
         WithCombine([&]<VideoOp Op>() {
             if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
-                platform::videoLine<Op, false>(x1, y1, x1, y2, pattern);
+                Bresenham<Op, false>(x1, y1, x1, y2, pattern, nullptr, false);
             else
                 Column<Op>(x1, y1, y2, pattern);
         });
@@ -447,7 +497,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         }
         WithCombine([&]<VideoOp Op>() {
             if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
-                platform::videoLine<Op, false>(x1, y1, x2, y2, pattern);
+                Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, true);
             else
                 Diagonal<Op>(x1, y1, x2, y2, pattern);
         });

@@ -88,18 +88,17 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
         : "memory", "cc");
 }
 
-// Solid and dashed lines on the screen go to the loops of video.S
-// (drawLine, video.cpp, sets one up); the raster code keeps the one-step
-// loops for lines that reach off the screen.
+// Lines go to the loops of video.S (drawLine, video.cpp, sets one up); the
+// raster code finds the stretch of a line that lies on the screen.
 inline constexpr LineLoops kLineLoops = LineLoops::Binding;
 
 // `loop`: 2 for a dashed line, plus 1 for XOR.
-void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, uint8_t loop);
+void drawLine(const LineSteps& line, uint8_t pattern, uint8_t loop);
 
 template <VideoOp Op, bool Dashed>
-inline void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+inline void videoLine(const LineSteps& line, uint8_t pattern) {
     static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
-    drawLine(x1, y1, x2, y2, pattern, uint8_t((Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0)));
+    drawLine(line, pattern, uint8_t((Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0)));
 }
 
 // Far memory of the host or of the driver's own blocks; the offset wraps

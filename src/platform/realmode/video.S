@@ -68,8 +68,9 @@
 
    In the loops: AL = the pixel's bits (its mask and the pattern), AH = its
    mask, DI = its byte, BH = the dash bits (a line is drawn where bit 0 is
-   set, rotated every pixel), CX = pixels left, BP = the decision less the
-   minor step, SI = twice the minor length, DX = twice the major length.
+   set, rotated every pixel), CX = pixels left, EBP = the decision less
+   twice the minor length, ESI = twice the minor length, EDX = twice the
+   major length (32 bits: a line may reach far off the screen).
    A pixel's mask and bits rotate by two bits as the line moves along its
    byte; the carry out of the mask moves DI to the next byte. A loop ends
    with RET, into ncr_line_done. */
@@ -117,11 +118,11 @@
 \name\()_\b:
         DOT \op, \b, \dashed
         ALONG 0
-        addw %si, %bp
+        addl %esi, %ebp
         jg 1f
         loop \name\()_\b
         retw
-1:      subw %dx, %bp
+1:      subl %edx, %ebp
         ROW \next, \adjust
         loop \name\()_\next
         retw
@@ -131,12 +132,12 @@
 .macro YBLOCK name, op, b, dashed, next, adjust, left
 \name\()_\b:
         DOT \op, \b, \dashed
-        addw %si, %bp
+        addl %esi, %ebp
         jg 1f
         ROW \next, \adjust
         loop \name\()_\next
         retw
-1:      subw %dx, %bp
+1:      subl %edx, %ebp
         ALONG \left
         ROW \next, \adjust
         loop \name\()_\next
@@ -182,9 +183,9 @@ ncr_video_line:
         movw (%eax), %di
         movb 3(%eax), %bh
         movw 6(%eax), %cx
-        movw 8(%eax), %bp
-        movw 10(%eax), %si
-        movw 12(%eax), %dx
+        movl 8(%eax), %ebp
+        movl 12(%eax), %esi
+        movl 16(%eax), %edx
         movw 4(%eax), %ax               /* bits, mask */
         retw
 ncr_line_done:

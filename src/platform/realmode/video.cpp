@@ -16,12 +16,13 @@ struct VideoLine {
     uint8_t bits;         // the first pixel's mask and the pattern
     uint8_t mask;         // the first pixel's mask
     uint16_t count;       // pixels
-    int16_t decision;     // the decision less twice the minor length
-    uint16_t minorTwice;  // twice the minor length
-    uint16_t majorTwice;  // twice the major length
+    int32_t decision;     // the decision less twice the minor length
+    int32_t minorTwice;   // twice the minor length
+    int32_t majorTwice;   // twice the major length
 };
 static_assert(offsetof(VideoLine, entry) == 2 && offsetof(VideoLine, bits) == 4 &&
-              offsetof(VideoLine, count) == 6 && offsetof(VideoLine, majorTwice) == 12);
+              offsetof(VideoLine, count) == 6 && offsetof(VideoLine, decision) == 8 &&
+              offsetof(VideoLine, majorTwice) == 16);
 
 extern "C" __attribute__((regparm(3))) void ncr_video_line(const VideoLine* line);
 
@@ -30,29 +31,19 @@ enum : uint8_t { kXDown, kXUp, kYRight, kYLeft };
 
 }  // namespace
 
-void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, uint8_t loop) {
-    int16_t dx = int16_t(x2 - x1), dy = int16_t(y2 - y1);
-    const int16_t adx = dx < 0 ? int16_t(-dx) : dx, ady = dy < 0 ? int16_t(-dy) : dy;
-    const bool xMajor = adx >= ady;
-    // From the left end (x-major) or the upper end (y-major).
-    if (xMajor ? dx < 0 : dy < 0) {
-        x1 = x2;
-        y1 = y2;
-        dx = int16_t(-dx);
-        dy = int16_t(-dy);
-    }
-    const uint8_t shape = xMajor ? (dy < 0 ? kXUp : kXDown) : (dx < 0 ? kYLeft : kYRight);
-    const int16_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+void drawLine(const LineSteps& s, uint8_t pattern, uint8_t loop) {
+    const uint8_t shape = s.xMajor ? (s.minorBack ? kXUp : kXDown) : (s.minorBack ? kYLeft : kYRight);
     VideoLine line;
-    line.offset = uint16_t(card::rowOffset(uint16_t(y1)) + (uint16_t(x1) >> 2));
-    line.entry = uint8_t(4 * (4 * shape + loop) + (y1 & 3));
-    line.dash = 0x33;
-    line.mask = uint8_t(0xC0 >> 2 * (x1 & 3));
+    line.offset = uint16_t(card::rowOffset(uint16_t(s.y)) + (uint16_t(s.x) >> 2));
+    line.entry = uint8_t(4 * (4 * shape + loop) + (s.y & 3));
+    // Two on, two off from the first pixel's place in the dash.
+    line.dash = uint8_t(0x33 >> s.dashPhase | 0x33 << (8 - s.dashPhase));
+    line.mask = uint8_t(0xC0 >> 2 * (s.x & 3));
     line.bits = uint8_t(line.mask & pattern);
-    line.count = uint16_t(major + 1);
-    line.decision = int16_t(-major);
-    line.minorTwice = uint16_t(2 * minor);
-    line.majorTwice = uint16_t(2 * major);
+    line.count = s.count;
+    line.decision = s.decision - s.minorTwice;
+    line.minorTwice = s.minorTwice;
+    line.majorTwice = s.majorTwice;
     ncr_video_line(&line);
 }
 
