@@ -86,3 +86,5 @@ if(TARGET ncr640_tests)
     NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
 endif()
 include(cmake/doshost.cmake)
+# Built for speed where it is no larger: the pixel and line set-up.
+set_source_files_properties(src/raster/line_raster.cpp TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)

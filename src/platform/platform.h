@@ -64,6 +64,12 @@ struct LineSteps {
 };
 template <VideoOp Op, bool Dashed>
 void videoLine(const LineSteps& line, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoRows combines pixels x1
+// to x2 (x1 <= x2) of `rows` rows from row y down, all on the screen, with
+// a pattern: Or, Xor, or And (which keeps the pixels outside the run).
+template <VideoOp Op>
+void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern);
 }  // namespace platform
 
 }  // namespace ncr

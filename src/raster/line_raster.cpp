@@ -25,6 +25,10 @@ inline void PutPixel(VideoBank bank, int16_t x, int16_t y, uint8_t pattern) {
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <VideoOp Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
+    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::videoRows<Op>(x1, x2, y, 1, pattern);
+        return;
+    }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y));
     int p = x1 & 3;
     int n = x2 - x1;

@@ -11,8 +11,11 @@
 namespace ncr {
 namespace {
 
-// Each routine is a policy: what an edge byte under mask m and a whole byte get.
+// Each routine is a policy: what an edge byte under mask m and a whole byte
+// get, and the same as one operation and pattern for a binding's row loops.
 struct ClearBytes {
+    static constexpr VideoOp kOp = VideoOp::And;
+    static uint8_t pattern() { return 0; }
     static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::And>(bank, off, uint8_t(~m)); }
     // Whole bytes are stored without being read.
     static void whole(VideoBank bank, uint16_t off, uint16_t count) {
@@ -21,6 +24,8 @@ struct ClearBytes {
 };
 
 struct InvertBytes {
+    static constexpr VideoOp kOp = VideoOp::Xor;
+    static uint8_t pattern() { return 0xFF; }
     static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::Xor>(bank, off, m); }
     static void whole(VideoBank bank, uint16_t off, uint16_t count) {
         videoRun8<VideoOp::Xor>(bank, off, 0xFF, count);
@@ -29,9 +34,11 @@ struct InvertBytes {
 
 template <VideoOp Op>
 struct FillBytes {
-    uint8_t pattern;
-    void edge(VideoBank bank, uint16_t off, uint8_t m) const { videoPut8<Op>(bank, off, uint8_t(m & pattern)); }
-    void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, pattern, count); }
+    static constexpr VideoOp kOp = Op;
+    uint8_t fill;
+    uint8_t pattern() const { return fill; }
+    void edge(VideoBank bank, uint16_t off, uint8_t m) const { videoPut8<Op>(bank, off, uint8_t(m & fill)); }
+    void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, fill, count); }
 };
 
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
@@ -47,6 +54,10 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             bytes.whole(RowBank(b), RowOffsetTable[first],
                         uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
         }
+        return;
+    }
+    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::videoRows<Bytes::kOp>(x1, x2, y1, uint16_t(y2 - y1 + 1), bytes.pattern());
         return;
     }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
@@ -75,6 +86,10 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // One column: the pixel's byte masked on every row.
 template <class Bytes>
 void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
+    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::videoRows<Bytes::kOp>(x, x, y1, uint16_t(y2 - y1 + 1), bytes.pattern());
+        return;
+    }
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
     uint8_t m = PixelMaskTable[x & 3];
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {

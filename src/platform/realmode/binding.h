@@ -50,7 +50,6 @@ inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
 #define NCR_LOOP extern "C" __attribute__((regparm(3)))
 NCR_LOOP void ncr_video_run_or(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
 NCR_LOOP void ncr_video_run_xor(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
-#undef NCR_LOOP
 
 // A run of `count` whole bytes from offset (inside the segment), each stored
 // or combined with the value: stored with string stores, four bytes at a
@@ -100,6 +99,18 @@ inline void videoLine(const LineSteps& line, uint8_t pattern) {
     static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
     drawLine(line, pattern, uint8_t((Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0)));
 }
+
+NCR_LOOP void ncr_video_rows(uint32_t x1x2, uint32_t yRows, uint32_t patternKind);
+
+template <VideoOp Op>
+inline void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern) {
+    static_assert(Op != VideoOp::Store, "rows are combined");
+    constexpr uint32_t kind = Op == VideoOp::And ? 0 : Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_rows(uint16_t(x1) | uint32_t(uint16_t(x2)) << 16, uint16_t(y) | uint32_t(rows) << 16,
+                   pattern | kind << 8);
+}
+
+#undef NCR_LOOP
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.

@@ -57,6 +57,132 @@
         RUN ncr_video_run_or, or
         RUN ncr_video_run_xor, xor
 
+/* ---- Rows ----------------------------------------------------------------
+
+   void ncr_video_rows(x1 | x2 << 16, y | rows << 16, pattern | kind << 8):
+   pixels x1 to x2 (x1 <= x2) of `rows` rows from row y down, all on the
+   screen, ANDed (kind 0), XORed (1) or ORed (2) with the pattern: the
+   masked byte before the whole bytes where the row starts inside a byte,
+   the whole bytes, and the masked byte after them (the one byte, where
+   the row starts and ends in it). ANDed, a masked byte keeps its other
+   pixels. Each row's segment comes from the driver's BankSegmentTable. */
+
+/* In the loop: DI = the row's first whole byte, BX = twice its bank,
+   SI = whole bytes, BP = rows left and bit 16 of EBP set for a byte
+   before them, DL and DH = the values of the bytes before and after,
+   EAX = four copies of the pattern; GS = the row's bank segment. */
+.macro ROWS name, op
+\name:
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        testl $0x10000, %ebp
+        jz 2f
+        \op\()b %dl, %gs:-1(%di)
+2:      movw %si, %cx
+        shrw $5, %cx
+        jcxz 4f
+3:      \op\()l %eax, %gs:(%di)
+        \op\()l %eax, %gs:4(%di)
+        \op\()l %eax, %gs:8(%di)
+        \op\()l %eax, %gs:12(%di)
+        \op\()l %eax, %gs:16(%di)
+        \op\()l %eax, %gs:20(%di)
+        \op\()l %eax, %gs:24(%di)
+        \op\()l %eax, %gs:28(%di)
+        addw $32, %di
+        loop 3b
+4:      movw %si, %cx
+        andw $31, %cx
+        shrw $2, %cx
+        jcxz 6f
+5:      \op\()l %eax, %gs:(%di)
+        addw $4, %di
+        loop 5b
+6:      movw %si, %cx
+        andw $3, %cx
+        jcxz 8f
+7:      \op\()b %al, %gs:(%di)
+        incw %di
+        loop 7b
+8:      \op\()b %dh, %gs:(%di)
+        subw %si, %di
+        addw $2, %bx
+        andw $6, %bx
+        jnz 9f
+        addw $160, %di
+9:      decw %bp
+        jnz 1b
+        jmp ncr_rows_done
+.endm
+
+        .globl ncr_video_rows
+ncr_video_rows:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movl %ecx, %esi                 /* kind, pattern */
+        movw %dx, %bx
+        andw $3, %bx
+        addw %bx, %bx                   /* twice the first row's bank */
+        movw %dx, %di
+        shrw $2, %di
+        imulw $160, %di, %di            /* the first row's offset in it */
+        shrl $16, %edx
+        movzwl %dx, %ebp                /* rows */
+        movl %eax, %edx
+        shrl $16, %edx                  /* x2 */
+        movb %dl, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        shrw $2, %dx                    /* DL = x2's byte */
+        movb $0x3F, %dh
+        shrb %cl, %dh
+        notb %dh                        /* DH = its pixels up to x2 */
+        movb %al, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %ch
+        shrb %cl, %ch                   /* CH = the pixels of x1's byte from x1 on */
+        shrw $2, %ax                    /* AL = x1's byte */
+        cmpb %al, %dl
+        jne 1f
+        andb %ch, %dh                   /* one byte */
+        jmp 2f
+1:      cmpb $0xFF, %ch
+        je 2f
+        orl $0x10000, %ebp              /* x1 inside its byte: a byte before */
+        incw %ax
+2:      addw %ax, %di                   /* the first whole byte */
+        negb %al
+        addb %dl, %al
+        movzbw %al, %ax                 /* whole bytes */
+        movb %ch, %dl
+        xchgw %ax, %si                  /* SI = whole bytes, AL = pattern, AH = kind */
+        cmpb $0, %ah
+        jne 3f
+        notb %dl                        /* ANDed: the other pixels kept */
+        orb %al, %dl
+        notb %dh
+        orb %al, %dh
+        jmp 4f
+3:      andb %al, %dl
+        andb %al, %dh
+4:      movb %ah, %cl
+        movzbl %al, %eax
+        imull $0x01010101, %eax, %eax
+        cmpb $1, %cl
+        jb ncr_rows_and
+        je ncr_rows_xor
+        ROWS ncr_rows_or, or
+        ROWS ncr_rows_xor, xor
+        ROWS ncr_rows_and, and
+ncr_rows_done:
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
 /* ---- Lines ---------------------------------------------------------------
 
    void ncr_video_line(const VideoLine* line): the layout of VideoLine in
