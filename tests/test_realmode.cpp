@@ -103,6 +103,27 @@ std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::strin
     return h->machine().banks();
 }
 
+// How many bytes of the driver's private stack a host's calls have used: the
+// stack is the zeroed end of the data segment, filled from the top down.
+uint32_t stackBytesUsed(host::Host& h) {
+    uint32_t end = uint32_t(h.image().loadSegment) * 16 + h.image().moduleSize;
+    uint32_t bottom = end - NCR_IMAGE_STACK_BYTES;
+    uint32_t a = bottom;
+    while (a < end && h.machine().data()[a] == 0) ++a;
+    return end - a;
+}
+
+// The deepest any call of a host went must leave the stack's margin free
+// (image_layout.h): the image's stack is sized from what these tests see.
+uint32_t deepestStackUse = 0;
+void expectStackMarginKept(host::Host& h) {
+    const uint32_t used = stackBytesUsed(h);
+    deepestStackUse = std::max(deepestStackUse, used);
+    EXPECT_LE(used, uint32_t(NCR_IMAGE_STACK_BYTES - NCR_IMAGE_STACK_MARGIN))
+        << "a call used " << used << " bytes of the driver's " << NCR_IMAGE_STACK_BYTES
+        << "-byte stack, which must keep " << NCR_IMAGE_STACK_MARGIN << " free";
+}
+
 class BothBackends : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -198,6 +219,7 @@ TEST_P(BothBackends, EverySlotKeepsTheCallersRegistersAndRemovesItsArguments) {
         EXPECT_EQ(r.after.bp, before.bp);
         EXPECT_EQ(r.after.flags & pc::kDirectionFlag, 0);
         EXPECT_EQ(r.after.cs, host::kReturnSegment);
+        if (GetParam() == Backend::Image) expectStackMarginKept(*h);
     }
 }
 
@@ -271,16 +293,6 @@ std::string readText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// How many bytes of the driver's private stack a host's calls have used: the
-// stack is the zeroed end of the data segment, filled from the top down.
-uint32_t stackBytesUsed(host::Host& h) {
-    uint32_t end = uint32_t(h.image().loadSegment) * 16 + h.image().moduleSize;
-    uint32_t bottom = end - NCR_IMAGE_STACK_BYTES;
-    uint32_t a = bottom;
-    while (a < end && h.machine().data()[a] == 0) ++a;
-    return end - a;
-}
-
 // Replays a script on both backends; the banks and the printed results must agree.
 // Returns how many bank bytes the script left non-zero.
 int expectSameAsNative(const std::string& script, const std::string& name, uint32_t* stackUsed = nullptr) {
@@ -308,6 +320,7 @@ int expectSameAsNative(const std::string& script, const std::string& name, uint3
     while (first < image.size() && first < native.size() && image[first] == native[first]) ++first;
     EXPECT_EQ(first, image.size()) << "first differing bank byte at " << first;
     if (stackUsed) *stackUsed = std::max(*stackUsed, stackBytesUsed(*h));
+    expectStackMarginKept(*h);
 #endif
     return lit;
 }
@@ -473,8 +486,6 @@ TEST(RealmodeBanks, AGeneratedCorpusMatchesTheNativeBuild) {
         }
     }
     EXPECT_GE(busy, 30) << "the generated scripts draw too little to compare";
-    // The private stack keeps a good margin over the deepest call seen.
-    EXPECT_LT(stackUsed, NCR_IMAGE_STACK_BYTES / 2u);
     std::printf("deepest use of the driver's stack: %u of %d bytes\n", stackUsed, NCR_IMAGE_STACK_BYTES);
 }
 

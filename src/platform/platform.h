@@ -67,9 +67,16 @@ void videoLine(const LineSteps& line, uint8_t pattern);
 
 // Where kLineLoops is Binding, the binding's videoRows combines pixels x1
 // to x2 (x1 <= x2) of `rows` rows from row y down, all on the screen, with
-// a pattern: Or, Xor, or And (which keeps the pixels outside the run).
+// a pattern: Or, Xor, or And with a pattern of 0, which clears them.
 template <VideoOp Op>
 void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoGlyph combines `count`
+// rows of two bytes each (four pixels a byte, in the frame buffer's order),
+// the first on row y and each next one a row higher, starting at pixel x,
+// with a pattern (Or or Xor); all of it on the screen.
+template <VideoOp Op>
+void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern);
 }  // namespace platform
 
 }  // namespace ncr

@@ -11,11 +11,8 @@
 namespace ncr {
 namespace {
 
-// Each routine is a policy: what an edge byte under mask m and a whole byte
-// get, and the same as one operation and pattern for a binding's row loops.
+// Each routine is a policy: what an edge byte under mask m and a whole byte get.
 struct ClearBytes {
-    static constexpr VideoOp kOp = VideoOp::And;
-    static uint8_t pattern() { return 0; }
     static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::And>(bank, off, uint8_t(~m)); }
     // Whole bytes are stored without being read.
     static void whole(VideoBank bank, uint16_t off, uint16_t count) {
@@ -24,8 +21,6 @@ struct ClearBytes {
 };
 
 struct InvertBytes {
-    static constexpr VideoOp kOp = VideoOp::Xor;
-    static uint8_t pattern() { return 0xFF; }
     static void edge(VideoBank bank, uint16_t off, uint8_t m) { videoPut8<VideoOp::Xor>(bank, off, m); }
     static void whole(VideoBank bank, uint16_t off, uint16_t count) {
         videoRun8<VideoOp::Xor>(bank, off, 0xFF, count);
@@ -34,30 +29,28 @@ struct InvertBytes {
 
 template <VideoOp Op>
 struct FillBytes {
-    static constexpr VideoOp kOp = Op;
-    uint8_t fill;
-    uint8_t pattern() const { return fill; }
-    void edge(VideoBank bank, uint16_t off, uint8_t m) const { videoPut8<Op>(bank, off, uint8_t(m & fill)); }
-    void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, fill, count); }
+    uint8_t pattern;
+    void edge(VideoBank bank, uint16_t off, uint8_t m) const { videoPut8<Op>(bank, off, uint8_t(m & pattern)); }
+    void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, pattern, count); }
 };
+
+// Whole rows: the rows of a bank lie back to back, so each bank's share of
+// the rectangle is one run of whole bytes.
+template <class Whole>
+void WholeRows(const Whole& whole, int16_t y1, int16_t y2) {
+    for (int b = 0; b < 4; ++b) {
+        int first = y1 + ((b - y1) & 3);
+        int last = y2 - ((y2 - b) & 3);
+        if (first > last) continue;
+        whole(RowBank(b), RowOffsetTable[first], uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
+    }
+}
 
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
 template <class Bytes>
 void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    // Whole rows: the rows of a bank lie back to back, so each bank's share
-    // of the rectangle is one run of whole bytes.
     if (x1 == 0 && x2 == kScreenWidth - 1) {
-        for (int b = 0; b < 4; ++b) {
-            int first = y1 + ((b - y1) & 3);
-            int last = y2 - ((y2 - b) & 3);
-            if (first > last) continue;
-            bytes.whole(RowBank(b), RowOffsetTable[first],
-                        uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
-        }
-        return;
-    }
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-        platform::videoRows<Bytes::kOp>(x1, x2, y1, uint16_t(y2 - y1 + 1), bytes.pattern());
+        WholeRows([&](VideoBank bank, uint16_t off, uint16_t count) { bytes.whole(bank, off, count); }, y1, y2);
         return;
     }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
@@ -86,10 +79,7 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // One column: the pixel's byte masked on every row.
 template <class Bytes>
 void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-        platform::videoRows<Bytes::kOp>(x, x, y1, uint16_t(y2 - y1 + 1), bytes.pattern());
-        return;
-    }
+
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
     uint8_t m = PixelMaskTable[x & 3];
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
@@ -97,6 +87,16 @@ void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
         StepRowDown(a);
     }
 }
+
+// Where the binding has row loops of its own, every rectangle goes to
+// videoRows; a clear is Op And with a pattern of 0, an inversion Xor with
+// all pixels.
+template <VideoOp Op>
+void BindingRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    platform::videoRows<Op>(x1, x2, y1, uint16_t(y2 - y1 + 1), pattern);
+}
+
+constexpr bool kBindingRows = platform::kLineLoops == platform::LineLoops::Binding;
 
 constexpr DeviceRectRoutine RectRoutineTable[3] = {&ClearDeviceRect, &InvertDeviceRect, &FillDeviceRect};
 
@@ -138,12 +138,14 @@ void RectEntry(uint8_t rectSelector, int16_t x1, int16_t y1, int16_t x2, int16_t
 }  // namespace
 
 void ClearDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (x1 == x2) OneColumn(ClearBytes{}, x1, y1, y2);
+    if constexpr (kBindingRows) BindingRect<VideoOp::And>(x1, y1, x2, y2, 0);
+    else if (x1 == x2) OneColumn(ClearBytes{}, x1, y1, y2);
     else Rows(ClearBytes{}, x1, y1, x2, y2);
 }
 
 void InvertDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (x1 == x2) OneColumn(InvertBytes{}, x1, y1, y2);
+    if constexpr (kBindingRows) BindingRect<VideoOp::Xor>(x1, y1, x2, y2, 0xFF);
+    else if (x1 == x2) OneColumn(InvertBytes{}, x1, y1, y2);
     else Rows(InvertBytes{}, x1, y1, x2, y2);
 }
 
@@ -153,7 +155,10 @@ void FillDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         return;
     }
     uint8_t pattern = color.colorPattern;
-    WithCombine([&]<VideoOp Op>() { Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2); });
+    WithCombine([&]<VideoOp Op>() {
+        if constexpr (kBindingRows) BindingRect<Op>(x1, y1, x2, y2, pattern);
+        else Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2);
+    });
 }
 
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { RectEntry(kClear, x1, y1, x2, y2); }

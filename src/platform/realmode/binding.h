@@ -48,30 +48,16 @@ inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
 // The processor's own loops (video.S), called with the compiler's register
 // arguments.
 #define NCR_LOOP extern "C" __attribute__((regparm(3)))
-NCR_LOOP void ncr_video_run_or(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
-NCR_LOOP void ncr_video_run_xor(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
+NCR_LOOP void ncr_video_run(uint16_t segment, uint16_t offset, uint32_t valueKind, uint16_t count);
 
 // A run of `count` whole bytes from offset (inside the segment), each stored
-// or combined with the value: stored with string stores, four bytes at a
-// time and then the rest; combined by the loops of video.S.
+// or combined with the value, by the loops of video.S: string stores, or
+// eight double words a turn.
 template <VideoOp Op>
 inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t count) {
-    if constexpr (Op == VideoOp::Store) {
-        uint16_t rest;
-        asm volatile(
-            "pushw %%es\n\tmovw %w4, %%es\n\t"
-            "movw %%cx, %w2\n\tshrw $2, %%cx\n\trep stosl %%eax, %%es:(%%di)\n\t"
-            "movw %w2, %%cx\n\tandw $3, %%cx\n\trep stosb %%al, %%es:(%%di)\n\tpopw %%es"
-            : "+D"(offset), "+c"(count), "=&r"(rest)
-            : "a"(0x01010101u * value), "r"(bank.segment)
-            : "memory", "cc");
-    } else if constexpr (Op == VideoOp::Or) {
-        ncr_video_run_or(bank.segment, offset, value, count);
-    } else if constexpr (Op == VideoOp::Xor) {
-        ncr_video_run_xor(bank.segment, offset, value, count);
-    } else {
-        for (; count > 0; --count, ++offset) videoPut8<Op>(bank, offset, value);
-    }
+    static_assert(Op != VideoOp::And, "runs are stored, ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Store ? 0 : Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_run(bank.segment, offset, value | kind << 8, count);
 }
 
 // `words` copies of a 16-bit value, low byte first, from the bank's start:
@@ -110,6 +96,14 @@ inline void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t 
                    pattern | kind << 8);
 }
 
+NCR_LOOP void ncr_video_glyph(const uint8_t* rows, uint32_t xy, uint32_t patternKindCount);
+
+template <VideoOp Op>
+inline void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "glyphs are ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_glyph(rows, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(count) << 16);
+}
 #undef NCR_LOOP
 
 // Far memory of the host or of the driver's own blocks; the offset wraps

@@ -11,22 +11,16 @@
 
 /* ---- Runs ----------------------------------------------------------------
 
-   void ncr_video_run_or(segment, offset, value, count), and _xor: `count`
-   bytes from segment:offset combined with the value, eight double words a
-   turn, then double words, then bytes. The offsets stay inside the segment. */
+   The cores: SI bytes from GS:DI combined with EAX (four copies of the
+   value), eight double words a turn, then double words, then bytes; a
+   store goes through ES = GS with string stores. DI ends past the bytes;
+   CX is lost. Near calls. */
 
-.macro RUN name, op
-        .globl \name
+.macro CORE name, op
 \name:
-        pushl %edi
-        movw %ax, %gs
-        movw %dx, %di
-        movzbl %cl, %eax
-        imull $0x01010101, %eax, %eax
-        movw 8(%esp), %dx               /* count */
-        movw %dx, %cx
+        movw %si, %cx
         shrw $5, %cx
-        jz 2f
+        jcxz 2f
 1:      \op\()l %eax, %gs:(%di)
         \op\()l %eax, %gs:4(%di)
         \op\()l %eax, %gs:8(%di)
@@ -37,79 +31,89 @@
         \op\()l %eax, %gs:28(%di)
         addw $32, %di
         loop 1b
-2:      movw %dx, %cx
+2:      movw %si, %cx
         andw $31, %cx
         shrw $2, %cx
-        jz 4f
+        jcxz 4f
 3:      \op\()l %eax, %gs:(%di)
         addw $4, %di
         loop 3b
-4:      movw %dx, %cx
+4:      movw %si, %cx
         andw $3, %cx
-        jz 6f
+        jcxz 6f
 5:      \op\()b %al, %gs:(%di)
         incw %di
         loop 5b
-6:      popl %edi
-        retl
+6:      retw
 .endm
 
-        RUN ncr_video_run_or, or
-        RUN ncr_video_run_xor, xor
+        CORE ncr_core_or, or
+        CORE ncr_core_xor, xor
+ncr_core_store:
+        movw %gs, %cx
+        movw %cx, %es
+        movw %si, %cx
+        shrw $2, %cx
+        rep stosl %eax, %es:(%di)
+        movw %si, %cx
+        andw $3, %cx
+        rep stosb %al, %es:(%di)
+        retw
+
+/* void ncr_video_run(segment, offset, value | kind << 8, count): `count`
+   bytes from segment:offset stored (kind 0), XORed (1) or ORed (2) with
+   the value. The offsets stay inside the segment. */
+        .globl ncr_video_run
+ncr_video_run:
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movw %ax, %gs
+        movw %dx, %di
+        movw 14(%esp), %si              /* count */
+        movzbl %cl, %eax
+        imull $0x01010101, %eax, %eax
+        movzbw %ch, %bx
+        addw %bx, %bx
+        callw *%cs:ncr_cores(%bx)
+        popw %es
+        popl %edi
+        popl %esi
+        retl
+        .balign 2
+ncr_cores:
+        .word ncr_core_store, ncr_core_xor, ncr_core_or
 
 /* ---- Rows ----------------------------------------------------------------
 
    void ncr_video_rows(x1 | x2 << 16, y | rows << 16, pattern | kind << 8):
    pixels x1 to x2 (x1 <= x2) of `rows` rows from row y down, all on the
-   screen, ANDed (kind 0), XORed (1) or ORed (2) with the pattern: the
-   masked byte before the whole bytes where the row starts inside a byte,
-   the whole bytes, and the masked byte after them (the one byte, where
-   the row starts and ends in it). ANDed, a masked byte keeps its other
-   pixels. Each row's segment comes from the driver's BankSegmentTable. */
+   screen, cleared (kind 0: ANDed with a pattern of 0), XORed (1) or ORed
+   (2) with the pattern: the masked byte before the whole bytes where the
+   row starts inside a byte, the whole bytes, and the masked byte after
+   them (the one byte, where the row starts and ends in it). A masked byte
+   keeps its other pixels when cleared. Rows of the screen's whole width
+   are four runs, one per bank: a bank's rows lie back to back. Each row's
+   segment comes from the driver's BankSegmentTable. */
 
 /* In the loop: DI = the row's first whole byte, BX = twice its bank,
    SI = whole bytes, BP = rows left and bit 16 of EBP set for a byte
    before them, DL and DH = the values of the bytes before and after,
    EAX = four copies of the pattern; GS = the row's bank segment. */
-.macro ROWS name, op
+.macro ROWS name, op, core
 \name:
 1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
         testl $0x10000, %ebp
         jz 2f
         \op\()b %dl, %gs:-1(%di)
-2:      movw %si, %cx
-        shrw $5, %cx
-        jcxz 4f
-3:      \op\()l %eax, %gs:(%di)
-        \op\()l %eax, %gs:4(%di)
-        \op\()l %eax, %gs:8(%di)
-        \op\()l %eax, %gs:12(%di)
-        \op\()l %eax, %gs:16(%di)
-        \op\()l %eax, %gs:20(%di)
-        \op\()l %eax, %gs:24(%di)
-        \op\()l %eax, %gs:28(%di)
-        addw $32, %di
-        loop 3b
-4:      movw %si, %cx
-        andw $31, %cx
-        shrw $2, %cx
-        jcxz 6f
-5:      \op\()l %eax, %gs:(%di)
-        addw $4, %di
-        loop 5b
-6:      movw %si, %cx
-        andw $3, %cx
-        jcxz 8f
-7:      \op\()b %al, %gs:(%di)
-        incw %di
-        loop 7b
-8:      \op\()b %dh, %gs:(%di)
+2:      callw \core
+        \op\()b %dh, %gs:(%di)
         subw %si, %di
         addw $2, %bx
         andw $6, %bx
-        jnz 9f
+        jnz 3f
         addw $160, %di
-9:      decw %bp
+3:      decw %bp
         jnz 1b
         jmp ncr_rows_done
 .endm
@@ -120,6 +124,7 @@ ncr_video_rows:
         pushl %ebx
         pushl %esi
         pushl %edi
+        pushw %es
         movl %ecx, %esi                 /* kind, pattern */
         movw %dx, %bx
         andw $3, %bx
@@ -129,6 +134,8 @@ ncr_video_rows:
         imulw $160, %di, %di            /* the first row's offset in it */
         shrl $16, %edx
         movzwl %dx, %ebp                /* rows */
+        cmpl $639 << 16, %eax
+        je ncr_rows_whole
         movl %eax, %edx
         shrl $16, %edx                  /* x2 */
         movb %dl, %cl
@@ -160,10 +167,8 @@ ncr_video_rows:
         xchgw %ax, %si                  /* SI = whole bytes, AL = pattern, AH = kind */
         cmpb $0, %ah
         jne 3f
-        notb %dl                        /* ANDed: the other pixels kept */
-        orb %al, %dl
+        notb %dl                        /* cleared: the other pixels kept */
         notb %dh
-        orb %al, %dh
         jmp 4f
 3:      andb %al, %dl
         andb %al, %dh
@@ -173,10 +178,131 @@ ncr_video_rows:
         cmpb $1, %cl
         jb ncr_rows_and
         je ncr_rows_xor
-        ROWS ncr_rows_or, or
-        ROWS ncr_rows_xor, xor
-        ROWS ncr_rows_and, and
+        ROWS ncr_rows_or, or, ncr_core_or
+        ROWS ncr_rows_xor, xor, ncr_core_xor
+        ROWS ncr_rows_and, and, ncr_core_store
+
+/* The screen's whole width: for each of the first four rows, the rows of
+   its bank from it on as one run, 160 bytes a row. */
+ncr_rows_whole:
+        movw %si, %ax                   /* AL = pattern, AH = kind */
+        movzbw %ah, %cx
+        xchgw %cx, %bx
+        addw %bx, %bx
+        movw %cs:ncr_cores(%bx), %dx    /* the kind's core */
+        movw %cx, %bx
+        movzbl %al, %eax
+        imull $0x01010101, %eax, %eax
+        pushw $4
+1:      movw %bp, %si
+        addw $3, %si
+        shrw $2, %si
+        imulw $160, %si, %si            /* the bank's rows from this one */
+        movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        pushw %di
+        callw *%dx
+        popw %di
+        addw $2, %bx
+        andw $6, %bx
+        jnz 2f
+        addw $160, %di
+2:      decw %bp
+        jz 3f
+        decw (%esp)
+        jnz 1b
+3:      popw %cx
+        jmp ncr_rows_done
 ncr_rows_done:
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* ---- Glyph rows ----------------------------------------------------------
+
+   void ncr_video_glyph(const uint8_t* rows, x | y << 16, pattern | kind << 8
+   | count << 16): `count` rows of two bytes each (four pixels a byte, in
+   the frame buffer's order) from `rows` in the driver's data, the first on
+   row y and each next one a row higher, starting at pixel x; XORed (kind
+   1) or ORed (2) with the pattern, all on the screen. Shifted by s = x mod
+   4 pixels, a row covers three bytes: (b0 b1) << (8 - 2s) as 24 bits,
+   highest byte first. */
+
+/* In the loop: SI = the next row, DI = the row's first byte, BX = twice its
+   bank, BP = rows left, DL = DH = the pattern, CL = 8 - 2s. */
+.macro GLYPH name, op
+\name\()_0:                           /* unshifted: two bytes */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        andw %dx, %ax
+        \op\()w %ax, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
+\name\()_s:                           /* shifted: three bytes */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        andw %dx, %ax
+        \op\()w %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        \op\()b %al, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
+.endm
+
+        .globl ncr_video_glyph
+ncr_video_glyph:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movl %eax, %esi
+        movl %edx, %ebx
+        shrl $16, %ebx                  /* y */
+        movw %bx, %di
+        shrw $2, %di
+        imulw $160, %di, %di
+        andw $3, %bx
+        addw %bx, %bx
+        movw %dx, %ax
+        shrw $2, %ax
+        addw %ax, %di                   /* the first row's first byte */
+        movl %ecx, %ebp
+        shrl $16, %ebp                  /* rows */
+        movb %dl, %al                   /* x */
+        movb %cl, %dl
+        movb %cl, %dh                   /* the pattern, twice */
+        andb $3, %al
+        addb %al, %al
+        movb $8, %cl
+        subb %al, %cl                   /* 8 - 2s, and CH = the kind */
+        cmpb $1, %ch
+        je 1f
+        cmpb $8, %cl
+        je ncr_glyph_or_0
+        jmp ncr_glyph_or_s
+1:      cmpb $8, %cl
+        je ncr_glyph_xor_0
+        jmp ncr_glyph_xor_s
+        GLYPH ncr_glyph_or, or
+        GLYPH ncr_glyph_xor, xor
+ncr_glyph_done:
         popl %edi
         popl %esi
         popl %ebx
