@@ -18,7 +18,7 @@ file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing
 set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
     -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
-set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3 -freg-struct-return -malign-data=abi -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1)
+set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3 -freg-struct-return -mrtd -malign-data=abi -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1)
 
 set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -isystem ${NCR640_RM_INCLUDE}")
 set(CMAKE_REQUIRED_QUIET ON)

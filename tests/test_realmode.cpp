@@ -517,23 +517,14 @@ TEST(RealmodeImage, HeaderStubsAndTableAreWhereTheHostLooks) {
         EXPECT_EQ(code[StubOffset(bytes)], 0xCA);
         EXPECT_EQ(word(code, StubOffset(bytes) + 1), bytes);
     }
-    // Each stub: MOV AX, argument words; MOV DX, routine; CALL the entry path;
-    // RETF n with the slot's argument bytes. The routine lies past the stubs.
+    // Each stub: CALL the entry path; RETF n with the slot's argument bytes;
+    // then its tail, which ends in a call of or jump to the routine.
     auto expectEntry = [&](uint16_t at, int bytes) {
-        ASSERT_LT(at + 12u, code.size());
-        EXPECT_EQ(code[at], 0xB8);
-        EXPECT_EQ(word(code, at + 1), bytes / 2);
-        EXPECT_EQ(code[at + 3], 0xBA);
-        EXPECT_GT(word(code, at + 4), at);
-        EXPECT_LT(word(code, at + 4), code.size());
-        EXPECT_EQ(code[at + 6], 0xE8);
-        EXPECT_EQ(uint16_t(at + 9 + word(code, at + 7)), NCR_IMAGE_ENTRY_PATH);
-        if (bytes == 0) {
-            EXPECT_EQ(code[at + 9], 0xCB);
-        } else {
-            EXPECT_EQ(code[at + 9], 0xCA);
-            EXPECT_EQ(word(code, at + 10), bytes);
-        }
+        ASSERT_LT(at + 6u, code.size());
+        EXPECT_EQ(code[at], 0xE8);
+        EXPECT_EQ(uint16_t(at + 3 + word(code, at + 1)), NCR_IMAGE_ENTRY_PATH);
+        EXPECT_EQ(code[at + 3], 0xCA);
+        EXPECT_EQ(word(code, at + 4), bytes);
     };
     // LinkEntry: a near jump to its stub.
     ASSERT_EQ(code[kLinkEntryOffset], 0xE9);

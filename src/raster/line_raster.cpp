@@ -438,6 +438,8 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
+constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
+
 }  // namespace
 
 void PlotPixel(int16_t x, int16_t y) {
@@ -484,27 +486,20 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
         if (y1 < 0) y1 = 0;
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
-        WithCombine([&]<VideoOp Op>() {
-            if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
-                Bresenham<Op, false>(x1, y1, x1, y2, pattern, nullptr, false);
-            else
-                Column<Op>(x1, y1, y2, pattern);
-        });
-        return;
+        if constexpr (!kBindingLines) {
+            WithCombine([&]<VideoOp Op>() { Column<Op>(x1, y1, y2, pattern); });
+            return;
+        }
     }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    // The binding's loops take diagonals (and cut columns) as they come.
+    if (!kBindingLines && dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
         if (y2 < y1) {
             Swap(x1, x2);
             Swap(y1, y2);
         }
-        WithCombine([&]<VideoOp Op>() {
-            if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
-                Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, true);
-            else
-                Diagonal<Op>(x1, y1, x2, y2, pattern);
-        });
+        WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.

@@ -36,8 +36,9 @@ struct Signature<F> {
 };
 
 // The stub and its tail:
-//   MOV AX, argument words; MOV DX, tail; CALL the entry path; RETF n
-// then, on the driver's stack, the tail: arguments four on pushed last
+//   CALL the entry path; RETF n (n may be 0)
+// then, on the driver's stack, the tail (the entry path finds n and the
+// tail from its return address): arguments four on pushed last
 // first, the first three loaded into EAX, EDX and ECX (each word widened as
 // its type says), the routine called (or jumped to when there is nothing to
 // push or widen) and the result widened into EAX. A tail that pushed goes
@@ -62,19 +63,13 @@ void DefineStubMacros() {
         pushl %eax
         .endif
         .endm
-        .macro ncr_stub slot, words, bytes, routine, result, a0, a1, a2, a3, a4, a5, a6, a7
+        .macro ncr_stub slot, bytes, routine, result, a0, a1, a2, a3, a4, a5, a6, a7
         .pushsection .text.ncr_stubs, "ax", @progbits
         .code16
         .globl ncr_slot_\slot
 ncr_slot_\slot:
-        movw $\words, %ax
-        movw $1f, %dx
         callw ncr_entry_path
-        .if \bytes
         lretw $\bytes
-        .else
-        lretw
-        .endif
 1:
         ncr_push \a7
         ncr_push \a6
@@ -183,10 +178,10 @@ template <int Slot>
     constexpr auto F = SlotRoutine<Slot>();
     using Sig = Signature<F>;
     static_assert(s.routine == &entry_detail::Entry<F>::Call, "the stub calls the slot's own routine");
-    asm volatile("ncr_stub %c0, %c1, %c2, %c3, %c4, %c5, %c6, %c7, %c8, %c9, %c10, %c11, %c12" ::"i"(Slot),
-                 "i"(s.argumentBytes / 2), "i"(s.argumentBytes), "i"(F), "i"(Sig::kResult), "i"(Sig::Code(0)),
-                 "i"(Sig::Code(1)), "i"(Sig::Code(2)), "i"(Sig::Code(3)), "i"(Sig::Code(4)),
-                 "i"(Sig::Code(5)), "i"(Sig::Code(6)), "i"(Sig::Code(7)));
+    asm volatile("ncr_stub %c0, %c1, %c2, %c3, %c4, %c5, %c6, %c7, %c8, %c9, %c10, %c11" ::"i"(Slot),
+                 "i"(s.argumentBytes), "i"(F), "i"(Sig::kResult), "i"(Sig::Code(0)), "i"(Sig::Code(1)),
+                 "i"(Sig::Code(2)), "i"(Sig::Code(3)), "i"(Sig::Code(4)), "i"(Sig::Code(5)),
+                 "i"(Sig::Code(6)), "i"(Sig::Code(7)));
 }
 
 template <int... Slots>

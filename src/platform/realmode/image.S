@@ -61,18 +61,23 @@ ncr_sti:
         .if . - ncr_image_start != NCR_IMAGE_ENTRY_PATH
         .error "the entry path is misplaced"
         .endif
-        /* AX = the slot's argument words, DX = its tail; on the stack a
-           near return, the far return and the arguments. The compiler's code
-           keeps EBX, ESI, EDI and EBP itself; CX, SI, DI and DS are saved
-           here, SS:ESP in the data segment (no operation is reentrant). ES
-           is left on the driver's data: the caller may not rely on it. */
+        /* On the stack a near return into the slot's stub, the far return
+           and the arguments. The stub's RETF n is where the near return
+           points, its tail right after it. The compiler's code keeps EBX,
+           ESI, EDI and EBP itself; CX, SI, DI and DS are saved here, SS:ESP
+           in the data segment (no operation is reentrant). ES is left on
+           the driver's data: the caller may not rely on it. */
         .globl ncr_entry_path
 ncr_entry_path:
         pushw %ds
         pushl %ecx
         pushl %esi
         pushl %edi
-        movw %ax, %cx
+        movw %sp, %si
+        movw %ss:14(%si), %si           /* the stub's RETF n */
+        movw %cs:1(%si), %cx
+        shrw $1, %cx                    /* the argument words */
+        leaw 3(%si), %dx                /* the tail */
         movw $ncr_data_segment, %ax     /* fixed up at load */
         movw %ax, %es
         movw %ss, %si

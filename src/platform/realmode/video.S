@@ -2,7 +2,8 @@
    combined with a value, and one-pixel lines stepped with a compact
    Bresenham loop. binding.h declares them; the compiler calls them with
    32-bit near calls, arguments in EAX, EDX, ECX and then on the stack
-   (-mregparm=3), and expects EBX, ESI, EDI, EBP, DS and ES back.
+   (-mregparm=3), which the callee removes (-mrtd), and expects EBX, ESI,
+   EDI, EBP, DS and ES back.
 
    Only 386 instructions: no BSWAP, no CMOVcc, nothing of the 486 on. */
 
@@ -75,14 +76,16 @@ ncr_video_run:
         imull $0x01010101, %eax, %eax
         movzbw %ch, %bx
         addw %bx, %bx
-        callw *%cs:ncr_cores(%bx)
+        callw *ncr_cores(%bx)
         popw %es
         popl %edi
         popl %esi
-        retl
+        retl $4                         /* the count: the callee removes its stack arguments */
+        .section .rodata.ncr_cores, "a", @progbits
         .balign 2
-ncr_cores:
+ncr_cores:                              /* by kind: store, XOR, OR */
         .word ncr_core_store, ncr_core_xor, ncr_core_or
+        .text
 
 /* ---- Rows ----------------------------------------------------------------
 
@@ -189,7 +192,7 @@ ncr_rows_whole:
         movzbw %ah, %cx
         xchgw %cx, %bx
         addw %bx, %bx
-        movw %cs:ncr_cores(%bx), %dx    /* the kind's core */
+        movw ncr_cores(%bx), %dx    /* the kind's core */
         movw %cx, %bx
         movzbl %al, %eax
         imull $0x01010101, %eax, %eax
