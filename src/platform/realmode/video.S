@@ -328,7 +328,12 @@ ncr_glyph_done:
    major length (32 bits: a line may reach far off the screen).
    A pixel's mask and bits rotate by two bits as the line moves along its
    byte; the carry out of the mask moves DI to the next byte. A loop ends
-   with RET, into ncr_line_done. */
+   with RET, into ncr_line_done.
+
+   Dashed lines, which have more time, take one loop for both ORing and
+   XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
+   complement of the bits for OR (which clears them first) and all ones
+   for XOR, and rotates with them. */
 
 /* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
 .macro DOT op, b, dashed
@@ -337,25 +342,40 @@ ncr_glyph_done:
         jnc 2f
         .endif
         .if \b == 0
-        \op\()b %al, %gs:(%di)
+        DOTAT \op, \dashed, %gs:(%di)
         .elseif \b == 1
-        \op\()b %al, %gs:0x4000(%di)
+        DOTAT \op, \dashed, %gs:0x4000(%di)
         .elseif \b == 2
-        \op\()b %al, %es:(%di)
+        DOTAT \op, \dashed, %es:(%di)
         .else
-        \op\()b %al, %es:0x4000(%di)
+        DOTAT \op, \dashed, %es:0x4000(%di)
         .endif
 2:
 .endm
+.macro DOTAT op, dashed, at
+        .if \dashed
+        andb %bl, \at
+        xorb %al, \at
+        .else
+        \op\()b %al, \at
+        .endif
+.endm
 
-/* The next pixel to the right (or the left) in the row. */
-.macro ALONG left
+/* The next pixel to the right (or the left) in the row; BL rotates with
+   the bits in the dashed loops. The carry out of the mask comes last. */
+.macro ALONG left, dashed
         .if \left
         rolb $2, %al
+        .if \dashed
+        rolb $2, %bl
+        .endif
         rolb $2, %ah
         sbbw $0, %di
         .else
         rorb $2, %al
+        .if \dashed
+        rorb $2, %bl
+        .endif
         rorb $2, %ah
         adcw $0, %di
         .endif
@@ -372,7 +392,7 @@ ncr_glyph_done:
 .macro XBLOCK name, op, b, dashed, next, adjust
 \name\()_\b:
         DOT \op, \b, \dashed
-        ALONG 0
+        ALONG 0, \dashed
         addl %esi, %ebp
         jg 1f
         loop \name\()_\b
@@ -393,7 +413,7 @@ ncr_glyph_done:
         loop \name\()_\next
         retw
 1:      subl %edx, %ebp
-        ALONG \left
+        ALONG \left, \dashed
         ROW \next, \adjust
         loop \name\()_\next
         retw
@@ -436,7 +456,7 @@ ncr_video_line:
         addw %bx, %bx
         pushw ncr_line_entries(%bx)
         movw (%eax), %di
-        movb 3(%eax), %bh
+        movw 20(%eax), %bx              /* BL: the AND mask of a dashed line, BH: its dash */
         movw 6(%eax), %cx
         movl 8(%eax), %ebp
         movl 12(%eax), %esi
@@ -461,37 +481,33 @@ ncr_line_done:
 ncr_line_entries:
         ENTRIES xdo
         ENTRIES xdx
-        ENTRIES xdho
-        ENTRIES xdhx
+        ENTRIES xdh
+        ENTRIES xdh
         ENTRIES xuo
         ENTRIES xux
-        ENTRIES xuho
-        ENTRIES xuhx
+        ENTRIES xuh
+        ENTRIES xuh
         ENTRIES yro
         ENTRIES yrx
-        ENTRIES yrho
-        ENTRIES yrhx
+        ENTRIES yrh
+        ENTRIES yrh
         ENTRIES ylo
         ENTRIES ylx
-        ENTRIES ylho
-        ENTRIES ylhx
+        ENTRIES ylh
+        ENTRIES ylh
 
         .text
         XDOWN xdo, or, 0
         XDOWN xdx, xor, 0
-        XDOWN xdho, or, 1
-        XDOWN xdhx, xor, 1
+        XDOWN xdh, andxor, 1
         XUP xuo, or, 0
         XUP xux, xor, 0
-        XUP xuho, or, 1
-        XUP xuhx, xor, 1
+        XUP xuh, andxor, 1
         YDOWN yro, or, 0, 0
         YDOWN yrx, xor, 0, 0
-        YDOWN yrho, or, 1, 0
-        YDOWN yrhx, xor, 1, 0
+        YDOWN yrh, andxor, 1, 0
         YDOWN ylo, or, 0, 1
         YDOWN ylx, xor, 0, 1
-        YDOWN ylho, or, 1, 1
-        YDOWN ylhx, xor, 1, 1
+        YDOWN ylh, andxor, 1, 1
 
         .section .note.GNU-stack, "", @progbits

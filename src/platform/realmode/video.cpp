@@ -12,17 +12,19 @@ namespace {
 struct VideoLine {
     uint16_t offset;      // the first pixel's byte in its bank
     uint8_t entry;        // 4 * loop + the bank of the first pixel's row
-    uint8_t dash;         // bit i (mod 8) set: pixel i is drawn
+    uint8_t unused;
     uint8_t bits;         // the first pixel's mask and the pattern
     uint8_t mask;         // the first pixel's mask
     uint16_t count;       // pixels
     int32_t decision;     // the decision less twice the minor length
     int32_t minorTwice;   // twice the minor length
     int32_t majorTwice;   // twice the major length
+    uint8_t keep;         // dashed: ANDed before the bits are XORed
+    uint8_t dash;         // dashed: bit i (mod 8) set: pixel i is drawn
 };
 static_assert(offsetof(VideoLine, entry) == 2 && offsetof(VideoLine, bits) == 4 &&
               offsetof(VideoLine, count) == 6 && offsetof(VideoLine, decision) == 8 &&
-              offsetof(VideoLine, majorTwice) == 16);
+              offsetof(VideoLine, majorTwice) == 16 && offsetof(VideoLine, keep) == 20);
 
 extern "C" __attribute__((regparm(3))) void ncr_video_line(const VideoLine* line);
 
@@ -40,6 +42,8 @@ void drawLine(const LineSteps& s, uint8_t pattern, uint8_t loop) {
     line.dash = uint8_t(0x33 >> s.dashPhase | 0x33 << (8 - s.dashPhase));
     line.mask = uint8_t(0xC0 >> 2 * (s.x & 3));
     line.bits = uint8_t(line.mask & pattern);
+    // ORed, the bits are cleared first so that the XOR sets them.
+    line.keep = loop & 1 ? 0xFF : uint8_t(~line.bits);
     line.count = s.count;
     line.decision = s.decision - s.minorTwice;
     line.minorTwice = s.minorTwice;
