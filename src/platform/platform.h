@@ -74,7 +74,7 @@ void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern
 // Where kLineLoops is Binding, the binding's videoGlyph combines `count`
 // rows of two bytes each (four pixels a byte, in the frame buffer's order),
 // the first on row y and each next one a row higher, starting at pixel x,
-// with a pattern (Or or Xor); all of it on the screen.
+// with a pattern (Or or Xor); every byte of it off the screen is left out.
 template <VideoOp Op>
 void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern);
 }  // namespace platform

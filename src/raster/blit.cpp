@@ -93,46 +93,20 @@ void GlyphRow(int16_t row, int16_t column, uint8_t s, uint8_t b0, uint8_t b1) {
                               uint8_t(uint8_t(b1 << (8 - t)) & pattern));
 }
 
-// Where the binding has loops of its own: a glyph's rows (or its bar, a row
-// of all pixels) go to videoGlyph when they lie on the screen; otherwise row
-// by row, each of the three bytes a row covers left out where it is off
-// the screen (the third is empty when the row is not shifted).
+// Where the binding has loops of its own: a glyph's rows and its bar, a
+// row of all pixels, go to videoGlyph, which leaves out what lies off the
+// screen.
 constexpr uint8_t GlyphBarRow[2] = {0xFF, 0xFF};
 
 template <VideoOp Op>
-void GlyphRowsChecked(const uint8_t* rows, int count, int16_t x, int16_t y) {
-    const uint8_t pattern = color.colorPattern;
-    const int16_t column = int16_t(x >> 2);
-    const uint8_t t = uint8_t(2 * (x & 3));
-    for (int r = 0; r < count; ++r) {
-        const int16_t row = int16_t(y - r);
-        if (uint16_t(row) >= uint16_t(kScreenHeight)) continue;
-        const uint32_t bits = (uint32_t(rows[2 * r]) << 16 | uint32_t(rows[2 * r + 1]) << 8) >> t;
-        for (int k = 0; k < 3; ++k)
-            PutByte<Op, true>(RowBank(row), RowOffsetTable[row], int16_t(column + k),
-                              uint8_t((bits >> (16 - 8 * k)) & pattern));
-    }
-}
-
-template <VideoOp Op, bool Checked>
 void BindingGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
-    const int16_t barRow = int16_t((x & 3) == 0 ? y - 10 : y - 9);
-    if constexpr (Checked) {
-        GlyphRowsChecked<Op>(glyph, 8, x, y);
-        if (bar) GlyphRowsChecked<Op>(GlyphBarRow, 1, x, barRow);
-    } else {
-        const uint8_t pattern = color.colorPattern;
-        platform::videoGlyph<Op>(glyph, 8, x, y, pattern);
-        if (bar && barRow >= 0) platform::videoGlyph<Op>(GlyphBarRow, 1, x, barRow, pattern);
-    }
+    const uint8_t pattern = color.colorPattern;
+    platform::videoGlyph<Op>(glyph, 8, x, y, pattern);
+    if (bar) platform::videoGlyph<Op>(GlyphBarRow, 1, x, int16_t((x & 3) == 0 ? y - 10 : y - 9), pattern);
 }
 
 template <VideoOp Op, bool Checked>
 void GlyphBlit(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-        BindingGlyph<Op, Checked>(glyph, bar, x, y);
-        return;
-    }
     int16_t column = int16_t(x >> 2);
     uint8_t s = uint8_t(x & 3);
     for (int16_t r = 0; r < 8; ++r)
@@ -184,7 +158,8 @@ void BlitGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t lastByte = int16_t((x >> 2) + ((x & 3) ? 2 : 1));
     bool inside = x >= 0 && lastByte < int16_t(kRowBytes) && y >= 7 && y < kScreenHeight;
     WithCombine([&]<VideoOp Op>() {
-        if (inside) GlyphBlit<Op, false>(glyph, bar, x, y);
+        if constexpr (platform::kLineLoops == platform::LineLoops::Binding) BindingGlyph<Op>(glyph, bar, x, y);
+        else if (inside) GlyphBlit<Op, false>(glyph, bar, x, y);
         else GlyphBlit<Op, true>(glyph, bar, x, y);
     });
 }

@@ -229,13 +229,42 @@ ncr_rows_done:
    | count << 16): `count` rows of two bytes each (four pixels a byte, in
    the frame buffer's order) from `rows` in the driver's data, the first on
    row y and each next one a row higher, starting at pixel x; XORed (kind
-   1) or ORed (2) with the pattern, all on the screen. Shifted by s = x mod
-   4 pixels, a row covers three bytes: (b0 b1) << (8 - 2s) as 24 bits,
-   highest byte first. */
+   1) or ORed (2) with the pattern, every byte off the screen left out.
+   Shifted by s = x mod 4 pixels, a row covers three bytes:
+   (b0 b1) << (8 - 2s) as 24 bits, highest byte first. */
 
-/* In the loop: SI = the next row, DI = the row's first byte, BX = twice its
-   bank, BP = rows left, DL = DH = the pattern, CL = 8 - 2s. */
+/* In the loops: SI = the next row, DI = the row's first byte, BX = twice
+   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left, or (where
+   clipped) the row's y, with the rows left times 16 and the three bytes
+   that lie on the screen (bits 0 to 2) in CH. */
+/* From BP = y and BX = the first byte's column: DI = the first byte's
+   offset in its bank, BX = twice the bank. */
+.macro GLYPH_ADDRESS
+        movw %bp, %di
+        sarw $2, %di
+        imulw $160, %di, %di
+        addw %bx, %di
+        movw %bp, %bx
+        andw $3, %bx
+        addw %bx, %bx
+.endm
+
 .macro GLYPH name, op
+\name\()_8:                           /* unshifted, eight rows: two a turn, */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw 8(%si), %ax                /* the one four rows higher in the same bank */
+        andw %dx, %ax
+        \op\()w %ax, %gs:-160(%di)
+        lodsw
+        andw %dx, %ax
+        \op\()w %ax, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
 \name\()_0:                           /* unshifted: two bytes */
 1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
         lodsw
@@ -267,6 +296,36 @@ ncr_rows_done:
 2:      decw %bp
         jnz 1b
         jmp ncr_glyph_done
+\name\()_c:                           /* clipped: byte by byte */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        cmpw $400, %bp
+        jae 5f                          /* the row is off the screen */
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        testb $2, %ch
+        jz 2f
+        andb %dl, %ah
+        \op\()b %ah, %gs:1(%di)
+2:      testb $4, %ch
+        jz 3f
+        andb %dl, %al
+        \op\()b %al, %gs:2(%di)
+3:      testb $1, %ch
+        jz 5f
+        shrl $16, %eax
+        andb %dl, %al
+        \op\()b %al, %gs:(%di)
+5:      subw $2, %bx
+        jns 6f
+        movw $6, %bx
+        subw $160, %di
+6:      decw %bp
+        subb $16, %ch
+        cmpb $16, %ch
+        jae 1b
+        jmp ncr_glyph_done
 .endm
 
         .globl ncr_video_glyph
@@ -275,42 +334,91 @@ ncr_video_glyph:
         pushl %ebx
         pushl %esi
         pushl %edi
-        movl %eax, %esi
-        movl %edx, %ebx
-        shrl $16, %ebx                  /* y */
-        movw %bx, %di
-        shrw $2, %di
-        imulw $160, %di, %di
-        andw $3, %bx
-        addw %bx, %bx
-        movw %dx, %ax
-        shrw $2, %ax
-        addw %ax, %di                   /* the first row's first byte */
-        movl %ecx, %ebp
-        shrl $16, %ebp                  /* rows */
-        movb %dl, %al                   /* x */
-        movb %cl, %dl
-        movb %cl, %dh                   /* the pattern, twice */
-        andb $3, %al
-        addb %al, %al
+        movl %eax, %esi                 /* the rows */
+        movl %edx, %ebp
+        shrl $16, %ebp                  /* BP = y */
+        movw %dx, %bx
+        sarw $2, %bx                    /* BX = the first byte's column */
+        andb $3, %dl
+        addb %dl, %dl                   /* DL = 2s */
+        movb %ch, %al                   /* AL = the kind */
+        movb %cl, %ah                   /* AH = the pattern */
+        shrl $16, %ecx                  /* CX = rows */
+        /* All of it on the screen: bytes up to 157, rows y - count + 1 to y in 0 to 399. */
+        cmpw $157, %bx
+        ja ncr_glyph_clip
+        cmpw $400, %bp
+        jae ncr_glyph_clip
+        movw %bp, %di
+        subw %cx, %di
+        cmpw $-1, %di
+        jl ncr_glyph_clip
+        GLYPH_ADDRESS
+        movw %cx, %bp                   /* rows */
         movb $8, %cl
-        subb %al, %cl                   /* 8 - 2s, and CH = the kind */
-        cmpb $1, %ch
-        je 1f
+        subb %dl, %cl                   /* CL = 8 - 2s */
+        movb %ah, %dl
+        movb %ah, %dh                   /* the pattern, twice */
         cmpb $8, %cl
-        je ncr_glyph_or_0
-        jmp ncr_glyph_or_s
-1:      cmpb $8, %cl
+        jne 2f
+        cmpw $8, %bp
+        jne 1f
+        shrw $1, %bp
+        cmpb $1, %al
+        je ncr_glyph_xor_8
+        jmp ncr_glyph_or_8
+1:      cmpb $1, %al
         je ncr_glyph_xor_0
-        jmp ncr_glyph_xor_s
-        GLYPH ncr_glyph_or, or
-        GLYPH ncr_glyph_xor, xor
+        jmp ncr_glyph_or_0
+2:      cmpb $1, %al
+        je ncr_glyph_xor_s
+        jmp ncr_glyph_or_s
+
+/* Some of it off the screen: BP = y, and CH = rows times 16 plus the bytes
+   that lie on the screen. */
+ncr_glyph_clip:
+        testw %bp, %bp
+        js ncr_glyph_done               /* every row above the screen */
+        movw %bp, %di
+        subw %cx, %di
+        cmpw $399, %di
+        jge ncr_glyph_done              /* every row below it */
+        shlb $4, %cl
+        movb %cl, %ch
+        cmpw $160, %bx
+        jae 1f
+        orb $1, %ch
+1:      incw %bx
+        cmpw $160, %bx
+        jae 2f
+        orb $2, %ch
+2:      incw %bx
+        cmpw $160, %bx
+        jae 3f
+        orb $4, %ch
+3:      testb $7, %ch
+        jz ncr_glyph_done
+        subw $2, %bx
+        GLYPH_ADDRESS
+        movb $8, %cl
+        subb %dl, %cl                   /* CL = 8 - 2s */
+        movb %ah, %dl
+        movb %ah, %dh                   /* the pattern, twice */
+        cmpb $1, %al
+        je ncr_glyph_xor_c
+        jmp ncr_glyph_or_c
+
 ncr_glyph_done:
         popl %edi
         popl %esi
         popl %ebx
         popl %ebp
         retl
+
+        GLYPH ncr_glyph_or, or
+        GLYPH ncr_glyph_xor, xor
+
+
 
 /* ---- Lines ---------------------------------------------------------------
 
