@@ -77,6 +77,15 @@ void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern
 // with a pattern (Or or Xor); every byte of it off the screen is left out.
 template <VideoOp Op>
 void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoMono combines a mono
+// bitmap (one bit a pixel, bit 7 the leftmost; `height` rows of
+// `widthBytes` bytes, going down) at pixel (x, y) with a pattern (Or or
+// Xor) where its bits are on, four bits to a byte through `nibbles`
+// (NibbleExpandTable); rows and bytes off the screen are left out.
+template <VideoOp Op>
+void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
+               const uint8_t* nibbles);
 }  // namespace platform
 
 }  // namespace ncr

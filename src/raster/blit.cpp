@@ -139,11 +139,8 @@ void BlitMonoBitmap(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t 
     bool inside = x >= 0 && y >= 0 && int32_t(y) + int32_t(height) <= kScreenHeight &&
                   lastColumnByte < int32_t(kRowBytes);
     WithCombine([&]<VideoOp Op>() {
-        // A binding with loops of its own takes the one loop that serves
-        // every case (shifted by 0 it draws the same bytes): a bitmap costs
-        // less code that way than it gains from four.
         if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-            MonoChecked<Op, true>(source, height, widthBytes, x, y);
+            platform::videoMono<Op>(source, height, widthBytes, x, y, color.colorPattern, NibbleExpandTable.entry);
         } else if (inside) {
             if (shifted) MonoFast<Op, true>(source, height, widthBytes, x, y);
             else MonoFast<Op, false>(source, height, widthBytes, x, y);

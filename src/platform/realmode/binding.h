@@ -104,6 +104,17 @@ inline void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y,
     constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
     ncr_video_glyph(rows, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(count) << 16);
 }
+NCR_LOOP void ncr_video_mono(FarPtr source, uint32_t xy, uint32_t patternKindWidth, uint16_t height,
+                             const uint8_t* nibbles);
+
+template <VideoOp Op>
+inline void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
+                      const uint8_t* nibbles) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "bitmaps are ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_mono(source, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(widthBytes) << 16,
+                   height, nibbles);
+}
 #undef NCR_LOOP
 
 // Far memory of the host or of the driver's own blocks; the offset wraps

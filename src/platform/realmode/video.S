@@ -420,6 +420,138 @@ ncr_glyph_done:
 
 
 
+/* ---- Mono bitmaps ----------------------------------------------------------
+
+   void ncr_video_mono(FarPtr source, x | y << 16, pattern | kind << 8 |
+   width << 16, height, const uint8_t* nibbles): `height` rows of `width`
+   bytes from source (one bit a pixel, bit 7 the leftmost), the first row
+   on row y and each next one a row lower, starting at pixel x; every pixel
+   that is on XORed (kind 1) or ORed (2) with the pattern, through
+   `nibbles` (NibbleExpandTable: four bits to four pixels). Shifted by
+   s = x mod 4, each source byte takes s bits of the one before it and a
+   row ends in one byte more. Rows and bytes off the screen are left out,
+   and bytes with no pixel on. */
+
+/* The frame, below the saved registers: the row's y, its first byte, twice
+   its bank, the rows left, the first byte's column, the width. */
+        .set MONO_Y, 0
+        .set MONO_BASE, 2
+        .set MONO_BANK, 4
+        .set MONO_ROWS, 6
+        .set MONO_COLUMN, 8
+        .set MONO_WIDTH, 10
+        .set MONO_FRAME, 12
+
+/* One byte in AL at DI, column BP, when it has a pixel on and lies on the
+   screen; then on to the next. */
+.macro MONOPUT op
+        andb %dl, %al
+        jz 9f
+        cmpw $160, %bp
+        jae 9f
+        \op\()b %al, %gs:(%di)
+9:      incw %di
+        incw %bp
+.endm
+
+/* In the loop: FS:SI = the next source byte, GS:DI = the byte it goes to,
+   BP = that byte's column, BX = the nibble table, CL = s, CH = source bytes
+   left in the row, DL = the pattern, DH = the source byte before. */
+.macro MONO name, op
+\name:
+1:      movw MONO_Y(%esp), %ax
+        cmpw $400, %ax
+        jb 2f
+        testw %ax, %ax
+        jns ncr_mono_done               /* below the screen: the rest is too */
+        movzbw MONO_WIDTH(%esp), %ax    /* above it: the row is passed over */
+        addw %ax, %si
+        jmp 5f
+2:      movw MONO_BANK(%esp), %bx
+        movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw MONO_FRAME + 16 + 8(%esp), %bx
+        movw MONO_BASE(%esp), %di
+        movw MONO_COLUMN(%esp), %bp
+        movb MONO_WIDTH(%esp), %ch
+        xorb %dh, %dh
+3:      lodsb %fs:(%si), %al
+        movb %dh, %ah
+        movb %al, %dh
+        shrw %cl, %ax
+        movb %al, %ah
+        shrb $4, %al
+        xlat
+        MONOPUT \op
+        movb %ah, %al
+        andb $15, %al
+        xlat
+        MONOPUT \op
+        decb %ch
+        jnz 3b
+        movb %dh, %ah                   /* the byte the shift leaves over */
+        xorb %al, %al
+        shrw %cl, %ax
+        shrb $4, %al
+        xlat
+        MONOPUT \op
+5:      incw MONO_Y(%esp)
+        movw MONO_BANK(%esp), %bx
+        addw $2, %bx
+        andw $6, %bx
+        movw %bx, MONO_BANK(%esp)
+        jnz 6f
+        addw $160, MONO_BASE(%esp)
+6:      decw MONO_ROWS(%esp)
+        jnz 1b
+        jmp ncr_mono_done
+.endm
+
+        .globl ncr_video_mono
+ncr_video_mono:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        subl $MONO_FRAME, %esp
+        movw %ax, %si
+        shrl $16, %eax
+        movw %ax, %fs                   /* the source */
+        movl %edx, %eax
+        shrl $16, %eax                  /* y */
+        movw %ax, MONO_Y(%esp)
+        movw %ax, %bx
+        andw $3, %bx
+        addw %bx, %bx
+        movw %bx, MONO_BANK(%esp)
+        sarw $2, %ax
+        imulw $160, %ax, %ax
+        movw %dx, %bx
+        sarw $2, %bx                    /* the first byte's column */
+        movw %bx, MONO_COLUMN(%esp)
+        addw %bx, %ax
+        movw %ax, MONO_BASE(%esp)
+        movw MONO_FRAME + 16 + 4(%esp), %ax
+        movw %ax, MONO_ROWS(%esp)
+        movl %ecx, %eax
+        shrl $16, %eax
+        movb %al, MONO_WIDTH(%esp)
+        movb %dl, %al                   /* x */
+        movb %cl, %dl                   /* the pattern */
+        movb %ch, %ah                   /* the kind */
+        movb %al, %cl
+        andb $3, %cl                    /* s */
+        cmpb $1, %ah
+        je ncr_mono_xor
+        MONO ncr_mono_or, or
+        MONO ncr_mono_xor, xor
+ncr_mono_done:
+        addl $MONO_FRAME, %esp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
 /* ---- Lines ---------------------------------------------------------------
 
    void ncr_video_line(const VideoLine* line): the layout of VideoLine in
