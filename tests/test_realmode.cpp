@@ -94,12 +94,23 @@ std::unique_ptr<host::Host> makeHost(Backend b) { return makeHost(b, imageOf(b))
 uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // Replays a script on a fresh linked host and returns the four banks.
-std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr) {
+// The ScratchBuffer as the host sees it (GetScratchBuffer), empty without one.
+std::vector<uint8_t> scratchOf(host::Host& h) {
+    host::CallResult r = h.call(host::slotOf("GetScratchBuffer"), {});
+    std::vector<uint8_t> bytes;
+    if (r.dx == 0) return bytes;
+    for (uint32_t i = 0; i < 16384; ++i) bytes.push_back(h.machine().read8(r.dx, uint16_t(r.ax + i)));
+    return bytes;
+}
+
+std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr,
+                                std::vector<uint8_t>* scratch = nullptr) {
     std::unique_ptr<host::Host> h = makeHost(b);
     h->link(kMagicQuiet);
     std::ostringstream out;
     host::runScript(*h, host::parseScript(script, "script"), out, "script");
     if (printed) *printed = out.str();
+    if (scratch) *scratch = scratchOf(*h);
     return h->machine().banks();
 }
 
@@ -293,12 +304,14 @@ std::string readText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Replays a script on both backends; the banks and the printed results must agree.
-// Returns how many bank bytes the script left non-zero.
+// Replays a script on both backends; the banks, the ScratchBuffer (the rows
+// ReadRows converted, a saved rectangle, an EdgeList) and the printed
+// results must agree. Returns how many bank bytes the script left non-zero.
 int expectSameAsNative(const std::string& script, const std::string& name, uint32_t* stackUsed = nullptr) {
     SCOPED_TRACE(name);
     std::string nativeOut;
-    std::vector<uint8_t> native = banksAfter(Backend::Native, script, &nativeOut);
+    std::vector<uint8_t> nativeScratch;
+    std::vector<uint8_t> native = banksAfter(Backend::Native, script, &nativeOut, &nativeScratch);
     int lit = int(native.size() - std::count(native.begin(), native.end(), 0));
 #if defined(NCR640_HAVE_UNICORN)
     auto h = makeHost(Backend::Image);
@@ -319,6 +332,7 @@ int expectSameAsNative(const std::string& script, const std::string& name, uint3
     size_t first = 0;
     while (first < image.size() && first < native.size() && image[first] == native[first]) ++first;
     EXPECT_EQ(first, image.size()) << "first differing bank byte at " << first;
+    EXPECT_TRUE(scratchOf(*h) == nativeScratch) << "the ScratchBuffers differ";
     if (stackUsed) *stackUsed = std::max(*stackUsed, stackBytesUsed(*h));
     expectStackMarginKept(*h);
 #endif

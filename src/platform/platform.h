@@ -86,6 +86,16 @@ void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_
 template <VideoOp Op>
 void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
                const uint8_t* nibbles);
+
+// Where kLineLoops is Binding: `rows` rows of `bytes` screen bytes from
+// offset in the bank segment `segment` (bank `bank`; the rows after it
+// follow bank by bank down the screen), copied to far memory one after the
+// other (videoSaveRows) or back from it (videoRestoreRows); and `rows`
+// screen rows from row y as one bit a pixel (set where the pixel is not 0),
+// 80 bytes a row, followed by `zeroRows` rows of zeros (videoReadRows).
+void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr to);
+void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr from);
+void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
 }  // namespace platform
 
 }  // namespace ncr

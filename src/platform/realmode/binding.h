@@ -115,6 +115,19 @@ inline void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_
     ncr_video_mono(source, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(widthBytes) << 16,
                    height, nibbles);
 }
+NCR_LOOP void ncr_video_copy(uint32_t offsetBank, FarPtr far, uint32_t bytesRows, uint32_t segmentRestore);
+NCR_LOOP void ncr_video_read_rows(uint32_t yRows, FarPtr to, uint16_t zeroRows);
+
+inline void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr to) {
+    ncr_video_copy(offset | uint32_t(bank) << 16, to, bytes | uint32_t(rows) << 16, segment);
+}
+inline void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows,
+                             FarPtr from) {
+    ncr_video_copy(offset | uint32_t(bank) << 16, from, bytes | uint32_t(rows) << 16, segment | 1u << 16);
+}
+inline void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to) {
+    ncr_video_read_rows(y | uint32_t(rows) << 16, to, zeroRows);
+}
 #undef NCR_LOOP
 
 // Far memory of the host or of the driver's own blocks; the offset wraps

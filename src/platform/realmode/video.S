@@ -552,6 +552,144 @@ ncr_mono_done:
         popl %ebp
         retl $8
 
+/* ---- Copies ----------------------------------------------------------------
+
+   void ncr_video_copy(offset | bank << 16, FarPtr far, bytes | rows << 16,
+   segment | restore << 16): `rows` rows of `bytes` bytes of the screen from
+   segment:offset (the first row; bank is its bank, the next rows follow
+   bank by bank down the screen) copied to far memory one after the other,
+   or (restore) back from it. Double words, then bytes. The driver's data
+   is SS's segment here, DS being one of the two ends. */
+
+.macro COPYROW
+        movw %cx, %ax
+        shrw $2, %cx
+        rep movsl %ds:(%si), %es:(%di)
+        movw %ax, %cx
+        andw $3, %cx
+        rep movsb %ds:(%si), %es:(%di)
+        movw %ax, %cx
+.endm
+
+/* To the next row: BX = twice its bank, DX = its offset, AX = its segment. */
+.macro COPYSTEP
+        addw $2, %bx
+        andw $6, %bx
+        jnz 1f
+        addw $160, %dx
+1:      movw %ss:_ZN3ncr4card13kBankSegmentsE(%bx), %ax
+.endm
+
+        .globl ncr_video_copy
+ncr_video_copy:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %ds
+        pushw %es
+        movl %eax, %ebx
+        shrl $16, %ebx
+        addw %bx, %bx                   /* twice the first row's bank */
+        movl %ecx, %ebp
+        shrl $16, %ebp                  /* rows */
+        movw %dx, %si                   /* the far offset, in SI or DI */
+        movw %dx, %di
+        shrl $16, %edx                  /* the far segment */
+        xchgw %ax, %dx                  /* DX = the row's offset, AX = far segment */
+        testb $1, 26(%esp)
+        jnz 3f
+        movw %ax, %es                   /* screen to far memory */
+        movw 24(%esp), %ax
+2:      movw %ax, %ds
+        movw %dx, %si
+        COPYROW
+        COPYSTEP
+        decw %bp
+        jnz 2b
+        jmp 5f
+3:      movw %ax, %ds                   /* far memory to the screen */
+        movw 24(%esp), %ax
+4:      movw %ax, %es
+        movw %dx, %di
+        COPYROW
+        COPYSTEP
+        decw %bp
+        jnz 4b
+5:      popw %es
+        popw %ds
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $4
+
+/* void ncr_video_read_rows(y | rows << 16, FarPtr to, zeroRows): `rows`
+   screen rows from row y, each as 80 bytes of one bit a pixel (set where
+   the pixel is not 0, the leftmost in bit 7), then zeroRows times 80
+   zeros, to far memory. A word of two screen bytes becomes its byte of
+   bits by folding each pixel's two bits and then the pixels together. */
+        .globl ncr_video_read_rows
+ncr_video_read_rows:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movl %eax, %ebp
+        shrl $16, %ebp                  /* rows */
+        movw %ax, %bx
+        andw $3, %bx
+        addw %bx, %bx
+        movw %ax, %si
+        shrw $2, %si
+        imulw $160, %si, %si
+        pushw %si                       /* the row's offset */
+        movw %dx, %di
+        shrl $16, %edx
+        movw %dx, %es                   /* the far end */
+        pushl %ecx                      /* the zero rows */
+        testw %bp, %bp
+        jz 4f
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw 4(%esp), %si
+        movw $80, %cx
+2:      lodsw %gs:(%si), %ax
+        xchgb %al, %ah                  /* the left byte high */
+        movw %ax, %dx
+        shrw $1, %dx
+        orw %dx, %ax
+        andw $0x5555, %ax               /* a bit per pixel, every other bit */
+        movw %ax, %dx
+        shrw $1, %dx
+        orw %dx, %ax
+        andw $0x3333, %ax
+        movw %ax, %dx
+        shrw $2, %dx
+        orw %dx, %ax
+        andw $0x0F0F, %ax               /* a nibble per byte */
+        shlb $4, %ah
+        orb %ah, %al
+        stosb
+        loop 2b
+        addw $2, %bx
+        andw $6, %bx
+        jnz 3f
+        addw $160, 4(%esp)
+3:      decw %bp
+        jnz 1b
+4:      popl %ecx
+        imulw $80, %cx, %cx
+        xorb %al, %al
+        rep stosb %al, %es:(%di)
+        popw %si
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
 /* ---- Lines ---------------------------------------------------------------
 
    void ncr_video_line(const VideoLine* line): the layout of VideoLine in
