@@ -45,7 +45,7 @@ endif()
 enable_language(ASM)
 
 add_library(ncr640_image_objs OBJECT ${NCR640_DRIVER_SOURCES}
-  src/platform/realmode/entry.cpp src/platform/realmode/video.cpp src/platform/realmode/image.S
+  src/platform/realmode/entry.cpp src/platform/realmode/image.S
   src/platform/realmode/video.S)
 target_include_directories(ncr640_image_objs PRIVATE src)
 target_include_directories(ncr640_image_objs SYSTEM PRIVATE ${NCR640_RM_INCLUDE})

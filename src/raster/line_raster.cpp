@@ -366,44 +366,54 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
 // the screen is stepped without drawing to its first pixel on the screen,
 // and on to its last. False when none is on the screen.
 bool PlanLine(platform::LineSteps& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool xMajor) {
-    if (xMajor ? x1 > x2 : y1 > y2) {
+    // Walked along the major coordinate a from its lower end; b is the minor one.
+    if (!xMajor) {
+        Swap(x1, y1);
+        Swap(x2, y2);
+    }
+    if (x1 > x2) {
         Swap(x1, x2);
         Swap(y1, y2);
     }
-    const int32_t major = xMajor ? int32_t(x2) - x1 : int32_t(y2) - y1;
-    const int32_t minor = Abs32(xMajor ? int32_t(y2) - y1 : int32_t(x2) - x1);
-    const bool back = xMajor ? y2 < y1 : x2 < x1;
-    const int32_t incS = 2 * minor, incD = 2 * minor - 2 * major;
+    int16_t a = x1, b = y1;
+    const int32_t major = int32_t(x2) - x1, minor = Abs32(int32_t(y2) - y1);
+    const int16_t step = y2 < y1 ? -1 : 1;
+    const uint16_t aEnd = uint16_t(xMajor ? kScreenWidth : kScreenHeight);
+    const uint16_t bEnd = uint16_t(xMajor ? kScreenHeight : kScreenWidth);
+    const bool endOnScreen = uint16_t(x2) < aEnd && uint16_t(y2) < bEnd;
     int32_t d = 2 * minor - major;
-    int32_t along = xMajor ? x1 : y1, across = xMajor ? y1 : x1;
-    const uint32_t alongEnd = xMajor ? kScreenWidth : kScreenHeight;
-    const uint32_t acrossEnd = xMajor ? kScreenHeight : kScreenWidth;
-    auto onScreen = [&] { return uint32_t(along) < alongEnd && uint32_t(across) < acrossEnd; };
-    auto advance = [&] {
-        ++along;
-        if (d > 0) {
-            across += back ? -1 : 1;
-            d += incD;
-        } else {
-            d += incS;
+    uint16_t count = 0;
+    for (uint16_t i = 0;; ++i) {
+        if (uint16_t(a) < aEnd && uint16_t(b) < bEnd) {
+            if (count == 0) {
+                s.x = xMajor ? a : b;
+                s.y = xMajor ? b : a;
+                s.dashPhase = uint8_t(i & 3);
+                s.decision = d;
+                if (endOnScreen) {
+                    count = uint16_t(major + 1 - i);
+                    break;
+                }
+            }
+            ++count;
+        } else if (count != 0) {
+            break;
         }
-    };
-    uint32_t left = uint32_t(major) + 1, skipped = 0;
-    for (; left > 0 && !onScreen(); --left, ++skipped) advance();
-    if (left == 0) return false;
-    s.x = int16_t(xMajor ? along : across);
-    s.y = int16_t(xMajor ? across : along);
+        if (a == x2) break;
+        a = int16_t(a + 1);
+        if (d > 0) {
+            b = int16_t(b + step);
+            d += 2 * minor - 2 * major;
+        } else {
+            d += 2 * minor;
+        }
+    }
+    s.count = count;
     s.xMajor = xMajor;
-    s.minorBack = back;
-    s.dashPhase = uint8_t(skipped & 3);
-    s.decision = d;
-    s.minorTwice = incS;
+    s.minorBack = step < 0;
+    s.minorTwice = 2 * minor;
     s.majorTwice = 2 * major;
-    uint32_t count = left;
-    if (!OnScreen(x2, y2))
-        for (count = 0; count < left && onScreen(); ++count) advance();
-    s.count = uint16_t(count);
-    return true;
+    return count != 0;
 }
 
 template <VideoOp Op, bool Dashed>

@@ -77,13 +77,17 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 // raster code finds the stretch of a line that lies on the screen.
 inline constexpr LineLoops kLineLoops = LineLoops::Binding;
 
-// `loop`: 2 for a dashed line, plus 1 for XOR.
-void drawLine(const LineSteps& line, uint8_t pattern, uint8_t loop);
+NCR_LOOP void ncr_video_line(const LineSteps* line, uint32_t patternLoop);
 
 template <VideoOp Op, bool Dashed>
 inline void videoLine(const LineSteps& line, uint8_t pattern) {
     static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
-    drawLine(line, pattern, uint8_t((Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0)));
+    // video.S reads the stretch field by field.
+    static_assert(__builtin_offsetof(LineSteps, count) == 4 && __builtin_offsetof(LineSteps, xMajor) == 6 &&
+                  __builtin_offsetof(LineSteps, dashPhase) == 8 && __builtin_offsetof(LineSteps, decision) == 12 &&
+                  __builtin_offsetof(LineSteps, majorTwice) == 20);
+    constexpr uint32_t loop = (Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0);
+    ncr_video_line(&line, pattern | loop << 8);
 }
 
 NCR_LOOP void ncr_video_rows(uint32_t x1x2, uint32_t yRows, uint32_t patternKind);

@@ -692,8 +692,9 @@ ncr_video_read_rows:
 
 /* ---- Lines ---------------------------------------------------------------
 
-   void ncr_video_line(const VideoLine* line): the layout of VideoLine in
-   binding.h. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   void ncr_video_line(const LineSteps* line, pattern | loop << 8): the
+   stretch of a line that lies on the screen (platform.h), ORed or XORed
+   (loop bit 0) with the pattern, dashed or not (loop bit 1). Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
    4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
    of a loop addresses its own bank with a constant segment and
    displacement, and a step to the next row is a jump to the next block
@@ -712,6 +713,17 @@ ncr_video_read_rows:
    XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
    complement of the bits for OR (which clears them first) and all ones
    for XOR, and rotates with them. */
+
+/* LineSteps (platform.h), as the compiler lays it out. */
+        .set LINE_X, 0
+        .set LINE_Y, 2
+        .set LINE_COUNT, 4
+        .set LINE_XMAJOR, 6
+        .set LINE_BACK, 7
+        .set LINE_PHASE, 8
+        .set LINE_DECISION, 12
+        .set LINE_MINOR, 16
+        .set LINE_MAJOR, 20
 
 /* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
 .macro DOT op, b, dashed
@@ -830,17 +842,51 @@ ncr_video_line:
         movw $0xB800, %cx
         movw %cx, %gs
         pushw $ncr_line_done
-        movzbw 2(%eax), %bx             /* the loop and the first pixel's bank */
+        movw %dx, %si                   /* SI: the pattern, the loop (dashed 2, XOR 1) */
+        /* The loop's entry: 4 (4 shape + loop) + the first pixel's bank. */
+        movb LINE_BACK(%eax), %bl
+        cmpb $0, LINE_XMAJOR(%eax)
+        jne 1f
+        addb $2, %bl                    /* y-major */
+1:      shlb $2, %bl
+        orb %dh, %bl
+        shlb $2, %bl
+        movw LINE_Y(%eax), %di
+        movw %di, %cx
+        andb $3, %cl
+        orb %cl, %bl
+        movzbw %bl, %bx
         addw %bx, %bx
         pushw ncr_line_entries(%bx)
-        movw (%eax), %di
-        movw 20(%eax), %bx              /* BL: the AND mask of a dashed line, BH: its dash */
-        movw 6(%eax), %cx
-        movl 8(%eax), %ebp
-        movl 12(%eax), %esi
-        movl 16(%eax), %edx
-        movw 4(%eax), %ax               /* bits, mask */
-        retw
+        shrw $2, %di
+        imulw $160, %di, %di
+        movw LINE_X(%eax), %cx
+        shrw $2, %cx
+        addw %cx, %di                   /* the first pixel's byte */
+        movb LINE_PHASE(%eax), %cl
+        movb $0x33, %bh
+        rorb %cl, %bh                   /* two on, two off from the first pixel's place */
+        movb LINE_X(%eax), %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xC0, %ch
+        shrb %cl, %ch                   /* its mask */
+        movw %si, %dx
+        andb %ch, %dl                   /* its bits */
+        movb %dl, %bl
+        notb %bl                        /* dashed, ORed: the bits cleared first */
+        testb $1, %dh
+        jz 2f
+        movb $0xFF, %bl                 /* XORed: nothing cleared */
+2:      movb %ch, %dh
+        pushw %dx                       /* bits, mask */
+        movw LINE_COUNT(%eax), %cx
+        movl LINE_MINOR(%eax), %esi
+        movl LINE_DECISION(%eax), %ebp
+        subl %esi, %ebp
+        movl LINE_MAJOR(%eax), %edx
+        popw %ax
+        retw                            /* into the loop */
 ncr_line_done:
         popw %es
         popl %edi
