@@ -96,6 +96,15 @@ void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, in
 void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr to);
 void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr from);
 void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
+
+// Where kLineLoops is Binding: `rows` rows of `width` screen bytes from
+// offset in the bank segment `segment` (bank `bank`; the rows after it
+// follow bank by bank down the screen), each saved to `saved` and replaced
+// by (byte AND its and-mask) OR its or-mask, the masks row after row
+// (videoCover); or the saved bytes put back (videoUncover).
+void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, uint8_t* saved,
+                const uint8_t* ands, const uint8_t* ors);
+void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
 }  // namespace platform
 
 }  // namespace ncr

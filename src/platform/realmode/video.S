@@ -690,6 +690,73 @@ ncr_video_read_rows:
         popl %ebp
         retl
 
+/* ---- The arrow ---------------------------------------------------------------
+
+   void ncr_video_cover(offset | bank << 16, segment | width << 16 | rows
+   << 24, uint8_t* saved, const uint8_t* ands, const uint8_t* ors): `rows`
+   rows of `width` screen bytes from segment:offset (the first row; bank is
+   its bank, the next rows follow bank by bank down the screen), each saved
+   to `saved` and replaced by (byte AND and-mask) OR or-mask, the masks row
+   by row one after the other; the width is 2 or 3. With `ands` null the
+   saved bytes are put back instead. All three arrays are the driver's
+   data. */
+        .globl ncr_video_cover
+ncr_video_cover:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %dx, %gs                   /* the first row's segment */
+        movzwl %ax, %edi                /* its first byte */
+        shrl $16, %eax
+        addw %ax, %ax
+        movzwl %ax, %eax
+        pushl %eax                      /* twice its bank */
+        movzwl %cx, %esi                /* the saved bytes */
+        movzwl 24(%esp), %ebx           /* the and-masks */
+        movzwl 28(%esp), %ebp
+        subl %ebx, %ebp                 /* the or-masks, from the and-masks */
+        shrl $16, %edx                  /* DL = width, DH = rows */
+        movzbw %dl, %cx                 /* CX = width */
+1:      testw %bx, %bx                  /* two bytes a row, or three */
+        jz 3f
+        movw %gs:(%di), %ax
+        movw %ax, (%esi)
+        andw (%ebx), %ax
+        orw (%ebx,%ebp), %ax
+        movw %ax, %gs:(%di)
+        cmpb $3, %cl
+        jne 2f
+        movb %gs:2(%di), %al
+        movb %al, 2(%esi)
+        andb 2(%ebx), %al
+        orb 2(%ebx,%ebp), %al
+        movb %al, %gs:2(%di)
+2:      addw %cx, %bx
+        jmp 4f
+3:      movw (%esi), %ax                /* put back */
+        movw %ax, %gs:(%di)
+        cmpb $3, %cl
+        jne 4f
+        movb 2(%esi), %al
+        movb %al, %gs:2(%di)
+4:      addw %cx, %si
+        movl (%esp), %eax
+        addw $2, %ax
+        andw $6, %ax
+        movl %eax, (%esp)
+        jnz 5f
+        addw $160, %di
+5:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
+        decb %dh
+        jnz 1b
+        popl %eax
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
 /* ---- Lines ---------------------------------------------------------------
 
    void ncr_video_line(const LineSteps* line, pattern | loop << 8): the
