@@ -71,12 +71,11 @@ void videoLine(const LineSteps& line, uint8_t pattern);
 template <VideoOp Op>
 void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern);
 
-// Where kLineLoops is Binding, the binding's videoGlyph combines `count`
-// rows of two bytes each (four pixels a byte, in the frame buffer's order),
-// the first on row y and each next one a row higher, starting at pixel x,
-// with a pattern (Or or Xor); every byte of it off the screen is left out.
+// Where kLineLoops is Binding, the binding's videoGlyph combines an 8x8
+// glyph (BlitGlyph's, raster/blit.h) and with `bar` its bar with a pattern
+// (Or or Xor); every byte of it off the screen is left out.
 template <VideoOp Op>
-void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern);
+void videoGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y, uint8_t pattern);
 
 // Where kLineLoops is Binding, the binding's videoMono combines a mono
 // bitmap (one bit a pixel, bit 7 the leftmost; `height` rows of

@@ -93,18 +93,6 @@ void GlyphRow(int16_t row, int16_t column, uint8_t s, uint8_t b0, uint8_t b1) {
                               uint8_t(uint8_t(b1 << (8 - t)) & pattern));
 }
 
-// Where the binding has loops of its own: a glyph's rows and its bar, a
-// row of all pixels, go to videoGlyph, which leaves out what lies off the
-// screen.
-constexpr uint8_t GlyphBarRow[2] = {0xFF, 0xFF};
-
-template <VideoOp Op>
-void BindingGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
-    const uint8_t pattern = color.colorPattern;
-    platform::videoGlyph<Op>(glyph, 8, x, y, pattern);
-    if (bar) platform::videoGlyph<Op>(GlyphBarRow, 1, x, int16_t((x & 3) == 0 ? y - 10 : y - 9), pattern);
-}
-
 template <VideoOp Op, bool Checked>
 void GlyphBlit(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t column = int16_t(x >> 2);
@@ -155,7 +143,9 @@ void BlitGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     int16_t lastByte = int16_t((x >> 2) + ((x & 3) ? 2 : 1));
     bool inside = x >= 0 && lastByte < int16_t(kRowBytes) && y >= 7 && y < kScreenHeight;
     WithCombine([&]<VideoOp Op>() {
-        if constexpr (platform::kLineLoops == platform::LineLoops::Binding) BindingGlyph<Op>(glyph, bar, x, y);
+        // A binding with loops of its own leaves out what lies off the screen.
+        if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
+            platform::videoGlyph<Op>(glyph, bar, x, y, color.colorPattern);
         else if (inside) GlyphBlit<Op, false>(glyph, bar, x, y);
         else GlyphBlit<Op, true>(glyph, bar, x, y);
     });

@@ -100,14 +100,15 @@ inline void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t 
                    pattern | kind << 8);
 }
 
-NCR_LOOP void ncr_video_glyph(const uint8_t* rows, uint32_t xy, uint32_t patternKindCount);
+NCR_LOOP void ncr_video_glyph(const uint8_t* glyph, uint32_t xy, uint32_t patternKindBar);
 
 template <VideoOp Op>
-inline void videoGlyph(const uint8_t* rows, uint8_t count, int16_t x, int16_t y, uint8_t pattern) {
+inline void videoGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y, uint8_t pattern) {
     static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "glyphs are ORed or XORed");
     constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
-    ncr_video_glyph(rows, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(count) << 16);
+    ncr_video_glyph(glyph, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(bar) << 16);
 }
+
 NCR_LOOP void ncr_video_mono(FarPtr source, uint32_t xy, uint32_t patternKindWidth, uint16_t height,
                              const uint8_t* nibbles);
 

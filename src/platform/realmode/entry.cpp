@@ -31,8 +31,9 @@ struct Signature<F> {
     static constexpr int Code(int i) {
         return i < kCount ? kKinds[i] + 8 * entry_detail::Entry<F>::Position(i) : 0;
     }
-    // 0: nothing to widen (no result, or a far pointer in EAX); 1: AL; 2: AX.
-    static constexpr int kResult = std::is_same_v<R, uint8_t> ? 1 : std::is_same_v<R, uint16_t> ? 2 : 0;
+    // 0: AX or nothing (DX is not the caller's to rely on then); 1: AL,
+    // widened to AX; 2: a far pointer, EAX split into DX:AX.
+    static constexpr int kResult = std::is_same_v<R, uint8_t> ? 1 : std::is_same_v<R, FarPtr> ? 2 : 0;
 };
 
 // The stub and its tail:
@@ -41,7 +42,7 @@ struct Signature<F> {
 // tail from its return address): arguments four on pushed last
 // first, the first three loaded into EAX, EDX and ECX (each word widened as
 // its type says), the routine called (or jumped to when there is nothing to
-// push or widen) and the result widened into EAX. A tail that pushed goes
+// push or widen) and the result widened to AX or split into DX:AX. A tail that pushed goes
 // back to the entry path by a jump, which drops the pushed words with the
 // driver's stack.
 void DefineStubMacros() {
@@ -82,9 +83,10 @@ ncr_slot_\slot:
         .if \a3 | \result
         calll \routine
         .if \result == 1
-        movzbl %al, %eax
+        movzbw %al, %ax
         .elseif \result == 2
-        movzwl %ax, %eax
+        movl %eax, %edx
+        shrl $16, %edx
         .endif
         .if \a3
         jmp ncr_entry_return

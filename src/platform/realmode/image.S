@@ -11,7 +11,7 @@
    it keeps the registers the calling convention names (the compiler's code
    keeps EBX, ESI, EDI and EBP, so only the rest is saved), copies the
    argument words into the driver's data, moves to the private stack, calls
-   the slot's routine with the words' address and returns DX:AX. The slot's
+   the slot's tail and returns what it leaves in AX or DX:AX. The slot's
    stub then removes the slot's argument bytes with its far return. */
 #include "platform/realmode/image_layout.h"
 
@@ -94,9 +94,7 @@ ncr_entry_path:
         movzwl %dx, %edx
         calll *%edx                     /* the slot's tail */
         .globl ncr_entry_return
-ncr_entry_return:
-        movl %eax, %edx                 /* DX:AX */
-        shrl $16, %edx
+ncr_entry_return:                       /* the result in AX, or DX:AX */
         lssl ncr_caller_stack, %esp
         popl %edi
         popl %esi

@@ -225,13 +225,18 @@ ncr_rows_done:
 
 /* ---- Glyph rows ----------------------------------------------------------
 
-   void ncr_video_glyph(const uint8_t* rows, x | y << 16, pattern | kind << 8
-   | count << 16): `count` rows of two bytes each (four pixels a byte, in
-   the frame buffer's order) from `rows` in the driver's data, the first on
-   row y and each next one a row higher, starting at pixel x; XORed (kind
-   1) or ORed (2) with the pattern, every byte off the screen left out.
-   Shifted by s = x mod 4 pixels, a row covers three bytes:
-   (b0 b1) << (8 - 2s) as 24 bits, highest byte first. */
+   void ncr_video_glyph(const uint8_t* glyph, x | y << 16, pattern | kind <<
+   8 | bar << 16): the glyph's eight rows of two bytes each (four pixels a
+   byte, in the frame buffer's order) from the driver's data, the first on
+   row y and each next one a row higher, starting at pixel x, and with bar
+   not 0 the bar above the cell, a row of all pixels ten rows up (nine when
+   shifted); XORed (kind 1) or ORed (2) with the pattern, every byte off
+   the screen left out. Shifted by s = x mod 4 pixels, a row covers three
+   bytes: (b0 b1) << (8 - 2s) as 24 bits, highest byte first. */
+        .section .rodata.ncr_glyph_bar, "a", @progbits
+ncr_glyph_bar:
+        .byte 0xFF, 0xFF
+        .text
 
 /* In the loops: SI = the next row, DI = the row's first byte, BX = twice
    its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left, or (where
@@ -334,6 +339,36 @@ ncr_video_glyph:
         pushl %ebx
         pushl %esi
         pushl %edi
+        testl $0xFF0000, %ecx
+        jnz 3f
+        orl $8 << 16, %ecx              /* eight rows */
+        callw ncr_glyph_rows
+        jmp 2f
+3:      pushl %edx
+        pushl %ecx
+        andl $0xFFFF, %ecx
+        orl $8 << 16, %ecx
+        callw ncr_glyph_rows
+        popl %ecx
+        popl %edx
+        movl $10 << 16, %eax            /* the bar: ten rows up, nine when shifted */
+        testb $3, %dl
+        jz 1f
+        movl $9 << 16, %eax
+1:      subl %eax, %edx
+        andl $0xFFFF, %ecx
+        orl $1 << 16, %ecx
+        movw $ncr_glyph_bar, %ax
+        callw ncr_glyph_rows
+2:      popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* The rows: AX = where they are, EDX and ECX as above, with their count in
+   the high half of ECX. A near call. */
+ncr_glyph_rows:
         movl %eax, %esi                 /* the rows */
         movl %edx, %ebp
         shrl $16, %ebp                  /* BP = y */
@@ -409,11 +444,7 @@ ncr_glyph_clip:
         jmp ncr_glyph_or_c
 
 ncr_glyph_done:
-        popl %edi
-        popl %esi
-        popl %ebx
-        popl %ebp
-        retl
+        retw
 
         GLYPH ncr_glyph_or, or
         GLYPH ncr_glyph_xor, xor
