@@ -36,12 +36,6 @@ void DrawCrosshair(int16_t x, int16_t y, int16_t size) {
 template <int Width>
 void CoverRows(ScreenAddress a, int rows, const uint8_t (&andMask)[kArrowRows][Width],
                const uint8_t (&orMask)[kArrowRows][Width], uint8_t* saved) {
-    if constexpr (kBindingCover) {
-        const ArrowSaveUnder& save = state.arrowSaveUnder;
-        platform::videoCover(save.segment, a.bank, a.offset, uint8_t(Width), uint8_t(rows), saved, andMask[0],
-                             orMask[0]);
-        return;
-    }
     for (int r = 0; r < rows; ++r) {
         for (int k = 0; k < Width; ++k) {
             uint16_t off = uint16_t(a.offset + k);
@@ -63,6 +57,12 @@ void DrawArrow(int rows, int16_t X, int16_t Y) {
     save.bank = a.bank;
     save.rows = uint8_t(rows);
     int s = X & 3;
+    if constexpr (kBindingCover) {
+        save.bytesPerRow = s == 0 ? 2 : 3;
+        platform::videoCover(save.segment, a.bank, a.offset, uint8_t(s), uint8_t(rows), save.bytes, ArrowAndMask[0],
+                             ArrowOrMask[0]);
+        return;
+    }
     if (s == 0) {
         save.bytesPerRow = 2;
         CoverRows(a, rows, ArrowAndMask, ArrowOrMask, save.bytes);

@@ -96,12 +96,14 @@ void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t byt
 void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr from);
 void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
 
-// Where kLineLoops is Binding: `rows` rows of `width` screen bytes from
-// offset in the bank segment `segment` (bank `bank`; the rows after it
-// follow bank by bank down the screen), each saved to `saved` and replaced
-// by (byte AND its and-mask) OR its or-mask, the masks row after row
-// (videoCover); or the saved bytes put back (videoUncover).
-void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, uint8_t* saved,
+// Where kLineLoops is Binding: `rows` rows of the screen from offset in the
+// bank segment `segment` (bank `bank`; the rows after it follow bank by bank
+// down the screen), each byte saved to `saved` and replaced by (byte AND
+// and-mask) OR or-mask, the masks two bytes a row, one row after the other,
+// shifted right by `shift` pixels into three bytes when it is not 0, the
+// AND bits they vacate set (videoCover); or the saved bytes, `width` a row,
+// put back (videoUncover).
+void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
                 const uint8_t* ands, const uint8_t* ors);
 void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
 }  // namespace platform

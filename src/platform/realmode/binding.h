@@ -133,12 +133,12 @@ inline void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, ui
 inline void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to) {
     ncr_video_read_rows(y | uint32_t(rows) << 16, to, zeroRows);
 }
-NCR_LOOP void ncr_video_cover(uint32_t offsetBank, uint32_t segmentWidthRows, const uint8_t* saved,
+NCR_LOOP void ncr_video_cover(uint32_t offsetBank, uint32_t segmentShiftRows, const uint8_t* saved,
                               const uint8_t* ands, const uint8_t* ors);
 
-inline void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, uint8_t* saved,
+inline void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
                        const uint8_t* ands, const uint8_t* ors) {
-    ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(width) << 16 | uint32_t(rows) << 24, saved,
+    ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(shift) << 16 | uint32_t(rows) << 24, saved,
                     ands, ors);
 }
 inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows,

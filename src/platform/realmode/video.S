@@ -723,14 +723,43 @@ ncr_video_read_rows:
 
 /* ---- The arrow ---------------------------------------------------------------
 
-   void ncr_video_cover(offset | bank << 16, segment | width << 16 | rows
-   << 24, uint8_t* saved, const uint8_t* ands, const uint8_t* ors): `rows`
-   rows of `width` screen bytes from segment:offset (the first row; bank is
-   its bank, the next rows follow bank by bank down the screen), each saved
-   to `saved` and replaced by (byte AND and-mask) OR or-mask, the masks row
-   by row one after the other; the width is 2 or 3. With `ands` null the
-   saved bytes are put back instead. All three arrays are the driver's
-   data. */
+   void ncr_video_cover(offset | bank << 16, segment | shift << 16 | rows <<
+   24, uint8_t* saved, const uint8_t* ands, const uint8_t* ors): `rows`
+   rows of the screen from segment:offset (the first row; bank is its bank,
+   the next rows follow bank by bank down the screen), each byte saved to
+   `saved` and replaced by (byte AND and-mask) OR or-mask. The masks are two
+   bytes a row, one row after the other; shifted right by `shift` pixels
+   (0 to 3) they cover three bytes, the AND bits they vacate set. With
+   `ands` null, `shift` is the bytes a row and the saved bytes are put back.
+   All three arrays are the driver's data. */
+
+/* The frame: twice the row's bank (a double word), the shift, the rows. */
+        .set COVER_BANK, 0
+        .set COVER_SHIFT, 4
+        .set COVER_ROWS, 5
+
+/* Past a row: the saved bytes on by \saved, the masks by \masks (0: not),
+   DI to the next row's first byte and GS to its bank; the loop goes on at
+   \again while rows are left. */
+.macro COVERNEXT saved, masks, again
+        .if \saved
+        addw $\saved, %si
+        .endif
+        .if \masks
+        addw $\masks, %bx
+        .endif
+        movl COVER_BANK(%esp), %eax
+        addw $2, %ax
+        andw $6, %ax
+        movl %eax, COVER_BANK(%esp)
+        jnz 9f
+        addw $160, %di
+9:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
+        decb COVER_ROWS(%esp)
+        jnz \again
+        jmp ncr_cover_done
+.endm
+
         .globl ncr_video_cover
 ncr_video_cover:
         pushl %ebp
@@ -742,46 +771,64 @@ ncr_video_cover:
         shrl $16, %eax
         addw %ax, %ax
         movzwl %ax, %eax
-        pushl %eax                      /* twice its bank */
+        shrl $16, %edx
+        pushw %dx                       /* the shift, the rows */
+        pushl %eax                      /* twice the bank */
         movzwl %cx, %esi                /* the saved bytes */
-        movzwl 24(%esp), %ebx           /* the and-masks */
-        movzwl 28(%esp), %ebp
+        movzwl 26(%esp), %ebx           /* the and-masks */
+        movzwl 30(%esp), %ebp
         subl %ebx, %ebp                 /* the or-masks, from the and-masks */
-        shrl $16, %edx                  /* DL = width, DH = rows */
-        movzbw %dl, %cx                 /* CX = width */
-1:      testw %bx, %bx                  /* two bytes a row, or three */
-        jz 3f
-        movw %gs:(%di), %ax
+        testw %bx, %bx
+        jz 4f
+        cmpb $0, COVER_SHIFT(%esp)
+        jne 2f
+1:      movw %gs:(%di), %ax             /* unshifted: two bytes */
         movw %ax, (%esi)
         andw (%ebx), %ax
         orw (%ebx,%ebp), %ax
         movw %ax, %gs:(%di)
-        cmpb $3, %cl
-        jne 2f
-        movb %gs:2(%di), %al
-        movb %al, 2(%esi)
-        andb 2(%ebx), %al
-        orb 2(%ebx,%ebp), %al
-        movb %al, %gs:2(%di)
-2:      addw %cx, %bx
-        jmp 4f
-3:      movw (%esi), %ax                /* put back */
+        COVERNEXT 2, 2, 1b
+2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
+        addb %cl, %cl
+3:      movw (%ebx), %ax
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll $8, %eax
+        orl $0xFF0000FF, %eax
+        shrl %cl, %eax                  /* the and-masks, bits 23 to 0 */
+        movw (%ebx,%ebp), %dx
+        xchgb %dl, %dh
+        movzwl %dx, %edx
+        shll $8, %edx
+        shrl %cl, %edx                  /* the or-masks */
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        xchgb %dl, %dh
+        pushw %cx
+        movw %gs:1(%di), %cx
+        movw %cx, 1(%esi)
+        andw %ax, %cx
+        orw %dx, %cx
+        movw %cx, %gs:1(%di)
+        shrl $16, %eax
+        shrl $16, %edx
+        movb %gs:(%di), %cl
+        movb %cl, (%esi)
+        andb %al, %cl
+        orb %dl, %cl
+        movb %cl, %gs:(%di)
+        popw %cx
+        COVERNEXT 3, 2, 3b
+4:      movzbw COVER_SHIFT(%esp), %cx   /* put back: two bytes a row, or three */
+5:      movw (%esi), %ax
         movw %ax, %gs:(%di)
         cmpb $3, %cl
-        jne 4f
+        jne 6f
         movb 2(%esi), %al
         movb %al, %gs:2(%di)
-4:      addw %cx, %si
-        movl (%esp), %eax
-        addw $2, %ax
-        andw $6, %ax
-        movl %eax, (%esp)
-        jnz 5f
-        addw $160, %di
-5:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
-        decb %dh
-        jnz 1b
-        popl %eax
+6:      addw %cx, %si
+        COVERNEXT 0, 0, 5b
+ncr_cover_done:
+        addl $6, %esp
         popl %edi
         popl %esi
         popl %ebx
