@@ -86,5 +86,9 @@ if(TARGET ncr640_tests)
     NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
 endif()
 include(cmake/doshost.cmake)
-# Built for speed where it is no larger: the pixel and line set-up.
-set_source_files_properties(src/raster/line_raster.cpp src/text/glyph_text.cpp TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)
+# Built for speed where it is no larger, or where the table of calls in
+# docs/realmode.md asks for it (the pixel and line set-up, glyph text); all
+# the rest for size.
+set_source_files_properties(src/raster/line_raster.cpp src/text/glyph_text.cpp src/raster/blit.cpp
+  src/raster/save_restore.cpp src/frame/link_entry.cpp src/state/drawing_state.cpp
+  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)

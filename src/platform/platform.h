@@ -47,23 +47,13 @@ enum class VideoOp : uint8_t { Store, Or, Xor, And };
 // go to the binding's videoLine.
 enum class LineLoops : uint8_t { OneStep, Tuned, Binding };
 
-// A stretch of a one-pixel line as the one-step loop steps it: the major
-// coordinate every pixel (x to the right, or y down), the minor one where
-// the decision is above 0. Every pixel of it lies on the screen. Where
-// kLineLoops is Binding, the binding's videoLine draws it, combining each
-// pixel with the pattern (dashed: two pixels on, two off).
-struct LineSteps {
-    int16_t x, y;         // its first pixel
-    uint16_t count;       // its pixels
-    bool xMajor;          // x is the major coordinate
-    bool minorBack;       // the minor coordinate steps left (or up)
-    uint8_t dashPhase;    // dashed: the first pixel's place in the dash, 0 to 3
-    int32_t decision;     // the loop's decision at the first pixel
-    int32_t minorTwice;   // twice the minor length
-    int32_t majorTwice;   // twice the major length
-};
+// Where kLineLoops is Binding, the binding's videoLine draws the pixels of
+// the one-step loop's line from (x1, y1) to (x2, y2) that lie on the screen
+// (from the left end when x-major, else from the upper end; the minor
+// coordinate steps where the decision is above 0), combining each with the
+// pattern (Or or Xor; dashed: two pixels on, two off, counted from that end).
 template <VideoOp Op, bool Dashed>
-void videoLine(const LineSteps& line, uint8_t pattern);
+void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern);
 
 // Where kLineLoops is Binding, the binding's videoRows combines pixels x1
 // to x2 (x1 <= x2) of `rows` rows from row y down, all on the screen, with

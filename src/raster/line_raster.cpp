@@ -359,71 +359,9 @@ void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern)
     for (; y <= y2; y = int16_t(y + 1)) pixel(banks[y & 3], RowOffsetTable[y]);
 }
 
-// Where the binding has line loops of its own (kLineLoops): the stretch of
-// the line it draws, stepped as the one-step loop steps it, from the left
-// end (x-major) or the upper end (y-major). Both coordinates only move one
-// way, so the pixels on the screen are one stretch: a line that reaches off
-// the screen is stepped without drawing to its first pixel on the screen,
-// and on to its last. False when none is on the screen.
-bool PlanLine(platform::LineSteps& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool xMajor) {
-    // Walked along the major coordinate a from its lower end; b is the minor one.
-    if (!xMajor) {
-        Swap(x1, y1);
-        Swap(x2, y2);
-    }
-    if (x1 > x2) {
-        Swap(x1, x2);
-        Swap(y1, y2);
-    }
-    int16_t a = x1, b = y1;
-    const int32_t major = int32_t(x2) - x1, minor = Abs32(int32_t(y2) - y1);
-    const int16_t step = y2 < y1 ? -1 : 1;
-    const uint16_t aEnd = uint16_t(xMajor ? kScreenWidth : kScreenHeight);
-    const uint16_t bEnd = uint16_t(xMajor ? kScreenHeight : kScreenWidth);
-    const bool endOnScreen = uint16_t(x2) < aEnd && uint16_t(y2) < bEnd;
-    int32_t d = 2 * minor - major;
-    uint16_t count = 0;
-    for (uint16_t i = 0;; ++i) {
-        if (uint16_t(a) < aEnd && uint16_t(b) < bEnd) {
-            if (count == 0) {
-                s.x = xMajor ? a : b;
-                s.y = xMajor ? b : a;
-                s.dashPhase = uint8_t(i & 3);
-                s.decision = d;
-                if (endOnScreen) {
-                    count = uint16_t(major + 1 - i);
-                    break;
-                }
-            }
-            ++count;
-        } else if (count != 0) {
-            break;
-        }
-        if (a == x2) break;
-        a = int16_t(a + 1);
-        if (d > 0) {
-            b = int16_t(b + step);
-            d += 2 * minor - 2 * major;
-        } else {
-            d += 2 * minor;
-        }
-    }
-    s.count = count;
-    s.xMajor = xMajor;
-    s.minorBack = step < 0;
-    s.minorTwice = 2 * minor;
-    s.majorTwice = 2 * major;
-    return count != 0;
-}
-
 template <VideoOp Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
-        platform::LineSteps s;
-        if (PlanLine(s, x1, y1, x2, y2, xMajor)) platform::videoLine<Op, Dashed>(s, pattern);
-        return;
-    }
     bool checked = !OnScreen(x1, y1) || !OnScreen(x2, y2);
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
@@ -512,12 +450,20 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
         return;
     }
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, true>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, true>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });

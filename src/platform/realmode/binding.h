@@ -73,21 +73,18 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
         : "memory", "cc");
 }
 
-// Lines go to the loops of video.S (drawLine, video.cpp, sets one up); the
-// raster code finds the stretch of a line that lies on the screen.
+// Lines go to the loops of video.S, which find the stretch of a line that
+// lies on the screen and step it.
 inline constexpr LineLoops kLineLoops = LineLoops::Binding;
 
-NCR_LOOP void ncr_video_line(const LineSteps* line, uint32_t patternLoop);
+NCR_LOOP void ncr_video_line(uint32_t x1y1, uint32_t x2y2, uint32_t patternLoop);
 
 template <VideoOp Op, bool Dashed>
-inline void videoLine(const LineSteps& line, uint8_t pattern) {
+inline void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
-    // video.S reads the stretch field by field.
-    static_assert(__builtin_offsetof(LineSteps, count) == 4 && __builtin_offsetof(LineSteps, xMajor) == 6 &&
-                  __builtin_offsetof(LineSteps, dashPhase) == 8 && __builtin_offsetof(LineSteps, decision) == 12 &&
-                  __builtin_offsetof(LineSteps, majorTwice) == 20);
     constexpr uint32_t loop = (Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0);
-    ncr_video_line(&line, pattern | loop << 8);
+    ncr_video_line(uint16_t(x1) | uint32_t(uint16_t(y1)) << 16, uint16_t(x2) | uint32_t(uint16_t(y2)) << 16,
+                   pattern | loop << 8);
 }
 
 NCR_LOOP void ncr_video_rows(uint32_t x1x2, uint32_t yRows, uint32_t patternKind);

@@ -45,22 +45,33 @@ struct Signature<F> {
 // push or widen) and the result widened to AX or split into DX:AX. A tail that pushed goes
 // back to the entry path by a jump, which drops the pushed words with the
 // driver's stack.
+//
+// GCC's code widens a 16-bit argument itself wherever it needs it wider, so
+// for GCC a word is loaded or pushed as it is; clang's relies on the caller.
+#if defined(__clang__)
+#define NCR_WIDEN_ARGUMENTS "1"
+#else
+#define NCR_WIDEN_ARGUMENTS "0"
+#endif
+
 void DefineStubMacros() {
-    asm volatile(R"(
-        .macro ncr_load a, reg
-        .if (\a & 3) == 1
+    asm volatile(".set ncr_widen, " NCR_WIDEN_ARGUMENTS R"(
+        .macro ncr_load a, reg, word
+        .if (\a & 3) == 3
+        movl ncr_arguments + (\a >> 2), \reg
+        .elseif \a && !ncr_widen
+        movw ncr_arguments + (\a >> 2), \word
+        .elseif (\a & 3) == 1
         movswl ncr_arguments + (\a >> 2), \reg
         .elseif (\a & 3) == 2
         movzwl ncr_arguments + (\a >> 2), \reg
-        .elseif (\a & 3) == 3
-        movl ncr_arguments + (\a >> 2), \reg
         .endif
         .endm
         .macro ncr_push a
-        .if (\a & 3) == 3
+        .if (\a & 3) == 3 || (\a && !ncr_widen)
         pushl ncr_arguments + (\a >> 2)
         .elseif \a
-        ncr_load \a, %eax
+        ncr_load \a, %eax, %ax
         pushl %eax
         .endif
         .endm
@@ -77,9 +88,9 @@ ncr_slot_\slot:
         ncr_push \a5
         ncr_push \a4
         ncr_push \a3
-        ncr_load \a2, %ecx
-        ncr_load \a1, %edx
-        ncr_load \a0, %eax
+        ncr_load \a2, %ecx, %cx
+        ncr_load \a1, %edx, %dx
+        ncr_load \a0, %eax, %ax
         .if \a3 | \result
         calll \routine
         .if \result == 1

@@ -837,9 +837,13 @@ ncr_cover_done:
 
 /* ---- Lines ---------------------------------------------------------------
 
-   void ncr_video_line(const LineSteps* line, pattern | loop << 8): the
-   stretch of a line that lies on the screen (platform.h), ORed or XORed
-   (loop bit 0) with the pattern, dashed or not (loop bit 1). Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   void ncr_video_line(x1 | y1 << 16, x2 | y2 << 16, pattern | loop << 8):
+   the pixels of the one-step loop's line from (x1, y1) to (x2, y2) that lie
+   on the screen, ORed or XORed (loop bit 0) with the pattern, dashed or
+   not (loop bit 1). Both coordinates only move one way, so these pixels
+   are one stretch: the line is stepped without drawing to the first of
+   them (32-bit decisions: the ends may lie far off the screen) and the
+   stretch counted, then drawn. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
    4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
    of a loop addresses its own bank with a constant segment and
    displacement, and a step to the next row is a jump to the next block
@@ -859,16 +863,35 @@ ncr_cover_done:
    complement of the bits for OR (which clears them first) and all ones
    for XOR, and rotates with them. */
 
-/* LineSteps (platform.h), as the compiler lays it out. */
-        .set LINE_X, 0
+/* The stretch of the line on the screen, on the stack while it is found. */
+        .set LINE_X, 0                  /* its first pixel */
         .set LINE_Y, 2
-        .set LINE_COUNT, 4
-        .set LINE_XMAJOR, 6
-        .set LINE_BACK, 7
-        .set LINE_PHASE, 8
-        .set LINE_DECISION, 12
-        .set LINE_MINOR, 16
-        .set LINE_MAJOR, 20
+        .set LINE_COUNT, 4              /* its pixels */
+        .set LINE_XMAJOR, 6             /* 1: x-major */
+        .set LINE_BACK, 7               /* 1: the minor coordinate steps back */
+        .set LINE_PHASE, 8              /* the first pixel's place in the dash */
+        .set LINE_ENDON, 9              /* 1: the line's end is on the screen */
+        .set LINE_DECISION, 12          /* the decision at the first pixel */
+        .set LINE_MINOR, 16             /* twice the minor length */
+        .set LINE_MAJOR, 20             /* twice the major length */
+        .set LINE_STEP, 24              /* the minor coordinate's step, 1 or -1 */
+        .set LINE_AEND, 28              /* the screen's end along the major coordinate */
+        .set LINE_BEND, 32              /* and along the minor one */
+        .set LINE_PATTERN, 36           /* the pattern, the loop */
+        .set LINE_FRAME, 40
+
+/* One step of the one-step loop: a on, b by the step where the decision
+   EBP is above 0 (ECX and EDX: what the decision then gains). */
+.macro LINESTEP
+        incl %esi
+        testl %ebp, %ebp
+        jle 1f
+        addl LINE_STEP(%esp), %edi
+        addl %edx, %ebp
+        jmp 2f
+1:      addl %ecx, %ebp
+2:
+.endm
 
 /* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
 .macro DOT op, b, dashed
@@ -982,6 +1005,103 @@ ncr_video_line:
         pushl %esi
         pushl %edi
         pushw %es
+        subl $LINE_FRAME, %esp
+        movl %ecx, LINE_PATTERN(%esp)
+        movswl %ax, %esi
+        sarl $16, %eax
+        movl %eax, %edi                 /* ESI, EDI = x1, y1 */
+        movswl %dx, %ebx
+        sarl $16, %edx
+        movl %edx, %ebp                 /* EBX, EBP = x2, y2 */
+        movl %ebx, %eax
+        subl %esi, %eax
+        cdq
+        xorl %edx, %eax
+        subl %edx, %eax                 /* |x2 - x1| */
+        movl %ebp, %ecx
+        subl %edi, %ecx
+        movl %ecx, %edx
+        sarl $31, %edx
+        xorl %edx, %ecx
+        subl %edx, %ecx                 /* |y2 - y1| */
+        movb $1, LINE_XMAJOR(%esp)
+        movl $640, LINE_AEND(%esp)
+        movl $400, LINE_BEND(%esp)
+        cmpl %ecx, %eax
+        jge 1f
+        movb $0, LINE_XMAJOR(%esp)      /* y-major: walked as if y were x */
+        movl $400, LINE_AEND(%esp)
+        movl $640, LINE_BEND(%esp)
+        xchgl %esi, %edi
+        xchgl %ebx, %ebp
+1:      cmpl %ebx, %esi
+        jle 2f
+        xchgl %esi, %ebx                /* from the lower end */
+        xchgl %edi, %ebp
+2:      /* ESI, EDI = a, b (the major and the minor coordinate), EBX, EBP = where they end */
+        movb $0, LINE_ENDON(%esp)
+        cmpl LINE_AEND(%esp), %ebx
+        jae 3f
+        cmpl LINE_BEND(%esp), %ebp
+        jae 3f
+        movb $1, LINE_ENDON(%esp)       /* the end is on the screen */
+3:      movl %ebp, %ecx
+        subl %edi, %ecx
+        movl $1, LINE_STEP(%esp)
+        movb $0, LINE_BACK(%esp)
+        jns 4f
+        negl %ecx
+        movl $-1, LINE_STEP(%esp)
+        movb $1, LINE_BACK(%esp)
+4:      movl %ebx, %eax
+        subl %esi, %eax                 /* the major length */
+        addl %ecx, %ecx                 /* ECX = twice the minor length */
+        movl %ecx, %ebp
+        subl %eax, %ebp                 /* EBP = the decision */
+        addl %eax, %eax
+        movl %eax, LINE_MAJOR(%esp)
+        movl %ecx, LINE_MINOR(%esp)
+        movl %ecx, %edx
+        subl %eax, %edx                 /* EDX = twice (minor - major) */
+        xorl %eax, %eax                 /* EAX = the pixel's place on the line */
+        /* Stepped without drawing to the first pixel on the screen. */
+5:      cmpl LINE_AEND(%esp), %esi
+        jae 6f
+        cmpl LINE_BEND(%esp), %edi
+        jb 7f
+6:      cmpl %ebx, %esi
+        je ncr_line_done                /* none is on the screen */
+        LINESTEP
+        incl %eax
+        jmp 5b
+7:      movb %al, LINE_PHASE(%esp)
+        andb $3, LINE_PHASE(%esp)
+        movl %ebp, LINE_DECISION(%esp)
+        movw %si, LINE_X(%esp)
+        movw %di, LINE_Y(%esp)
+        cmpb $0, LINE_XMAJOR(%esp)
+        jne 8f
+        movw %di, LINE_X(%esp)
+        movw %si, LINE_Y(%esp)
+8:      cmpb $0, LINE_ENDON(%esp)
+        je 9f
+        movl %ebx, %eax                 /* to the end */
+        subl %esi, %eax
+        incl %eax
+        jmp 11f
+9:      xorl %eax, %eax                 /* to the end, or to the last pixel on the screen */
+10:     incl %eax
+        cmpl %ebx, %esi
+        je 11f
+        LINESTEP
+        cmpl LINE_AEND(%esp), %esi
+        jae 11f
+        cmpl LINE_BEND(%esp), %edi
+        jb 10b
+11:     movw %ax, LINE_COUNT(%esp)
+        movl %esp, %eax
+        movw LINE_PATTERN(%esp), %dx
+        /* The loop's registers from the stretch at EAX. */
         movw $0xA800, %cx
         movw %cx, %es
         movw $0xB800, %cx
@@ -1033,6 +1153,7 @@ ncr_video_line:
         popw %ax
         retw                            /* into the loop */
 ncr_line_done:
+        addl $LINE_FRAME, %esp
         popw %es
         popl %edi
         popl %esi
