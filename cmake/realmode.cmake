@@ -19,6 +19,7 @@ file(WRITE ${NCR640_RM_INCLUDE}/gnu/stubs-32.h "/* empty: the image uses nothing
 set(NCR640_RM_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic
     -fno-stack-protector -fno-common -mpreferred-stack-boundary=2 -mno-red-zone -O2)
+set(NCR640_IMAGE_OPT -Os -ffunction-sections -fdata-sections -mregparm=3 -freg-struct-return -mrtd -malign-data=abi -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1)
 
 # The image is g++'s -m16 code, the code its instruction counts and the
 # oldest-processor check describe; another compiler builds no image.
@@ -60,16 +61,17 @@ endif()
 enable_language(ASM)
 
 add_library(ncr640_image_objs OBJECT ${NCR640_DRIVER_SOURCES}
-  src/platform/realmode/entry.cpp src/platform/realmode/image.S)
+  src/platform/realmode/entry.cpp src/platform/realmode/image.S
+  src/platform/realmode/video.S)
 target_include_directories(ncr640_image_objs PRIVATE src)
 target_include_directories(ncr640_image_objs SYSTEM PRIVATE ${NCR640_RM_INCLUDE})
 target_compile_definitions(ncr640_image_objs PRIVATE NCR640_REALMODE)
 target_compile_options(ncr640_image_objs PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+  $<$<COMPILE_LANGUAGE:CXX>:${NCR640_RM_FLAGS} ${NCR640_IMAGE_OPT}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
 
 set(NCR640_RM_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/realmode/image.ld)
 set(NCR640_RM_LINK -m16 -nostdlib -static -no-pie -Wl,-T,${NCR640_RM_SCRIPT} -Wl,--emit-relocs
-    -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
+    -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections)
 
 # The image, and a second link with both segment symbols moved for mkmz's self-check.
 add_executable(ncr640_image_elf $<TARGET_OBJECTS:ncr640_image_objs>)
@@ -109,3 +111,12 @@ endif()
 if(NCR640_INSTALL)
   install(FILES ${NCR640_IMAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/ncr640 COMPONENT runtime)
 endif()
+
+# Built for speed where it is no larger, or where the table of calls in
+# docs/realmode.md asks for it (the pixel and line set-up, glyph text); all
+# the rest for size.
+set(NCR640_RM_FAST_SOURCES raster/line_raster.cpp text/glyph_text.cpp raster/blit.cpp
+  raster/save_restore.cpp frame/link_entry.cpp state/drawing_state.cpp)
+list(TRANSFORM NCR640_RM_FAST_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/src/)
+set_source_files_properties(${NCR640_RM_FAST_SOURCES}
+  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)

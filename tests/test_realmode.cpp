@@ -100,13 +100,45 @@ std::unique_ptr<host::Host> makeHost(Backend b) { return makeHost(b, imageOf(b))
 uint16_t word(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // Replays a script on a fresh linked host and returns the four banks.
-std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr) {
+// The ScratchBuffer as the host sees it (GetScratchBuffer), empty without one.
+std::vector<uint8_t> scratchOf(host::Host& h) {
+    host::CallResult r = h.call(host::slotOf("GetScratchBuffer"), {});
+    std::vector<uint8_t> bytes;
+    if (r.dx == 0) return bytes;
+    for (uint32_t i = 0; i < 16384; ++i) bytes.push_back(h.machine().read8(r.dx, uint16_t(r.ax + i)));
+    return bytes;
+}
+
+std::vector<uint8_t> banksAfter(Backend b, const std::string& script, std::string* printed = nullptr,
+                                std::vector<uint8_t>* scratch = nullptr) {
     std::unique_ptr<host::Host> h = makeHost(b);
     h->link(kMagicQuiet);
     std::ostringstream out;
     host::runScript(*h, host::parseScript(script, "script"), out, "script");
     if (printed) *printed = out.str();
+    if (scratch) *scratch = scratchOf(*h);
     return h->machine().banks();
+}
+
+// How many bytes of the driver's private stack a host's calls have used: the
+// stack is the zeroed end of the data segment, filled from the top down.
+uint32_t stackBytesUsed(host::Host& h) {
+    uint32_t end = uint32_t(h.image().loadSegment) * 16 + h.image().moduleSize;
+    uint32_t bottom = end - NCR_IMAGE_STACK_BYTES;
+    uint32_t a = bottom;
+    while (a < end && h.machine().data()[a] == 0) ++a;
+    return end - a;
+}
+
+// The deepest any call of a host went must leave the stack's margin free
+// (image_layout.h): the image's stack is sized from what these tests see.
+uint32_t deepestStackUse = 0;
+void expectStackMarginKept(host::Host& h) {
+    const uint32_t used = stackBytesUsed(h);
+    deepestStackUse = std::max(deepestStackUse, used);
+    EXPECT_LE(used, uint32_t(NCR_IMAGE_STACK_BYTES - NCR_IMAGE_STACK_MARGIN))
+        << "a call used " << used << " bytes of the driver's " << NCR_IMAGE_STACK_BYTES
+        << "-byte stack, which must keep " << NCR_IMAGE_STACK_MARGIN << " free";
 }
 
 class BothBackends : public testing::TestWithParam<Backend> {
@@ -204,6 +236,7 @@ TEST_P(BothBackends, EverySlotKeepsTheCallersRegistersAndRemovesItsArguments) {
         EXPECT_EQ(r.after.bp, before.bp);
         EXPECT_EQ(r.after.flags & pc::kDirectionFlag, 0);
         EXPECT_EQ(r.after.cs, host::kReturnSegment);
+        if (GetParam() == Backend::Image) expectStackMarginKept(*h);
     }
 }
 
@@ -277,22 +310,14 @@ std::string readText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// How many bytes of the driver's private stack a host's calls have used: the
-// stack is the zeroed end of the data segment, filled from the top down.
-uint32_t stackBytesUsed(host::Host& h) {
-    uint32_t end = uint32_t(h.image().loadSegment) * 16 + h.image().moduleSize;
-    uint32_t bottom = end - NCR_IMAGE_STACK_BYTES;
-    uint32_t a = bottom;
-    while (a < end && h.machine().data()[a] == 0) ++a;
-    return end - a;
-}
-
-// Replays a script on both backends; the banks and the printed results must agree.
-// Returns how many bank bytes the script left non-zero.
+// Replays a script on both backends; the banks, the ScratchBuffer (the rows
+// ReadRows converted, a saved rectangle, an EdgeList) and the printed
+// results must agree. Returns how many bank bytes the script left non-zero.
 int expectSameAsNative(const std::string& script, const std::string& name, uint32_t* stackUsed = nullptr) {
     SCOPED_TRACE(name);
     std::string nativeOut;
-    std::vector<uint8_t> native = banksAfter(Backend::Native, script, &nativeOut);
+    std::vector<uint8_t> nativeScratch;
+    std::vector<uint8_t> native = banksAfter(Backend::Native, script, &nativeOut, &nativeScratch);
     int lit = int(native.size() - std::count(native.begin(), native.end(), 0));
 #if defined(NCR640_HAVE_UNICORN)
     auto h = makeHost(Backend::Image);
@@ -313,7 +338,9 @@ int expectSameAsNative(const std::string& script, const std::string& name, uint3
     size_t first = 0;
     while (first < image.size() && first < native.size() && image[first] == native[first]) ++first;
     EXPECT_EQ(first, image.size()) << "first differing bank byte at " << first;
+    EXPECT_TRUE(scratchOf(*h) == nativeScratch) << "the ScratchBuffers differ";
     if (stackUsed) *stackUsed = std::max(*stackUsed, stackBytesUsed(*h));
+    expectStackMarginKept(*h);
 #endif
     return lit;
 }
@@ -329,32 +356,38 @@ TEST(RealmodeBanks, ExamplesMatchTheNativeBuild) {
     EXPECT_GE(scripts, 2);
 }
 
-// The image draws solid lines on the screen with the one-step loops only,
-// the native build with loops tuned to each shape (runs, bytes, groups of
-// four rows, the short-line table): the pixels must be the same. In XOR mode
-// no line covers another's mistake.
-TEST(RealmodeBanks, OnScreenLinesOfEveryShapeMatchTheNativeBuild) {
+// The image draws lines with its own loops (a block per bank, the decision
+// in registers), the native build with loops tuned to each shape (runs,
+// bytes, groups of four rows, the short-line table): the pixels must be the
+// same, for solid and dashed lines of every shape and direction, and for
+// lines that reach off the screen, of which the image draws only the stretch
+// on it. In XOR mode no line covers another's mistake.
+TEST(RealmodeBanks, LinesOfEveryShapeMatchTheNativeBuild) {
     NEED_EMULATOR();
     std::ostringstream s;
-    s << "Open 4\nSetClipWindow 0 0 639 399\nSetXorMode\n";
+    // Host units are device pixels; the window reaches 1000 pixels past the screen.
+    s << "Open 4\nSetClipWindow -1000 -1000 1639 1399\nSetOrigin -1000 -1000\nSetXorMode\n";
     uint32_t seed = 640400;
     auto below = [&](int n) {
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % uint32_t(n));
     };
-    auto near = [&](int v, int spread, int limit) { return std::clamp(v + below(2 * spread + 1) - spread, 0, limit); };
-    for (int i = 0; i < 800; ++i) {
-        if (i % 100 == 0) s << "SetColor " << 1 + i / 100 << "\n";
-        int x1 = below(640), y1 = below(400), x2, y2;
+    auto near = [&](int v, int spread, int lo, int hi) { return std::clamp(v + below(2 * spread + 1) - spread, lo, hi); };
+    for (int i = 0; i < 1600; ++i) {
+        if (i % 100 == 0) s << "SetColor " << 1 + i / 100 % 15 << "\n";
+        // Every fourth hundred reaches off the screen: ends anywhere in the window.
+        const bool off = i / 100 % 4 == 3;
+        const int lo = off ? -1000 : 0, right = off ? 1639 : 639, bottom = off ? 1399 : 399;
+        int x1 = lo + below(right - lo + 1), y1 = lo + below(bottom - lo + 1), x2, y2;
         switch (i % 4) {
-        case 0: x2 = below(640), y2 = below(400); break;                   // anywhere
-        case 1: x2 = near(x1, 16, 639), y2 = near(y1, 16, 399); break;     // short
-        case 2: x2 = below(640), y2 = near(y1, 40, 399); break;            // shallow
-        default: x2 = near(x1, 40, 639), y2 = below(400); break;           // steep
+        case 0: x2 = lo + below(right - lo + 1), y2 = lo + below(bottom - lo + 1); break;  // anywhere
+        case 1: x2 = near(x1, 16, lo, right), y2 = near(y1, 16, lo, bottom); break;      // short
+        case 2: x2 = lo + below(right - lo + 1), y2 = near(y1, 40, lo, bottom); break;   // shallow
+        default: x2 = near(x1, 40, lo, right), y2 = lo + below(bottom - lo + 1); break;  // steep
         }
-        s << "Line " << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
+        s << (i % 3 == 2 ? "DashedLine " : "Line ") << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
     }
-    EXPECT_GT(expectSameAsNative(s.str(), "on-screen lines"), 10000);
+    EXPECT_GT(expectSameAsNative(s.str(), "lines"), 10000);
 }
 
 // The native build draws circles, oblong outlines and rectangles that lie
@@ -548,8 +581,6 @@ TEST(RealmodeBanks, AGeneratedCorpusMatchesTheNativeBuild) {
         }
     }
     EXPECT_GE(busy, 30) << "the generated scripts draw too little to compare";
-    // The private stack keeps a good margin over the deepest call seen.
-    EXPECT_LT(stackUsed, NCR_IMAGE_STACK_BYTES / 2u);
     std::printf("deepest use of the driver's stack: %u of %d bytes\n", stackUsed, NCR_IMAGE_STACK_BYTES);
 }
 
@@ -581,24 +612,25 @@ TEST(RealmodeImage, HeaderStubsAndTableAreWhereTheHostLooks) {
         EXPECT_EQ(code[StubOffset(bytes)], 0xCA);
         EXPECT_EQ(word(code, StubOffset(bytes) + 1), bytes);
     }
-    // Each entry: MOV AX, slot; CALL the entry path; RETF n with the slot's argument bytes.
-    auto expectEntry = [&](uint16_t at, int slot, int bytes) {
-        SCOPED_TRACE(slot);
-        ASSERT_LT(at + 9u, code.size());
-        EXPECT_EQ(code[at], 0xB8);
-        EXPECT_EQ(word(code, at + 1), slot);
-        EXPECT_EQ(code[at + 3], 0xE8);
-        EXPECT_EQ(uint16_t(at + 6 + word(code, at + 4)), NCR_IMAGE_ENTRY_PATH);
-        if (bytes == 0) {
-            EXPECT_EQ(code[at + 6], 0xCB);
-        } else {
-            EXPECT_EQ(code[at + 6], 0xCA);
-            EXPECT_EQ(word(code, at + 7), bytes);
-        }
+    // Each stub: CALL the entry path; RETF n with the slot's argument bytes;
+    // then its tail, which ends in a call of or jump to the routine.
+    auto expectEntry = [&](uint16_t at, int bytes) {
+        ASSERT_LT(at + 6u, code.size());
+        EXPECT_EQ(code[at], 0xE8);
+        EXPECT_EQ(uint16_t(at + 3 + word(code, at + 1)), NCR_IMAGE_ENTRY_PATH);
+        EXPECT_EQ(code[at + 3], 0xCA);
+        EXPECT_EQ(word(code, at + 4), bytes);
     };
-    expectEntry(kLinkEntryOffset, NCR_IMAGE_LINK_SLOT, 4);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        expectEntry(word(code, kOperationTableOffset + 2 * slot), slot, OperationTable[slot].argumentBytes);
+    // LinkEntry: a near jump to its stub.
+    ASSERT_EQ(code[kLinkEntryOffset], 0xE9);
+    {
+        SCOPED_TRACE("LinkEntry");
+        expectEntry(uint16_t(kLinkEntryOffset + 3 + word(code, kLinkEntryOffset + 1)), 4);
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        expectEntry(word(code, kOperationTableOffset + 2 * slot), OperationTable[slot].argumentBytes);
+    }
 }
 
 TEST(RealmodeImage, TheCardNamePointerResolvesAfterLoading) {

@@ -21,6 +21,10 @@ constexpr uint8_t ArrowOrMask[kArrowRows][2] = {
     {0xFF, 0xF0}, {0xFF, 0xFC}, {0xFF, 0x00}, {0xF3, 0xC0}, {0xC3, 0xC0},
     {0x00, 0xF0}, {0x00, 0xF0}, {0x00, 0x3C}, {0x00, 0x3C}, {0x00, 0x00}};
 
+// Where the binding has loops of its own, covering and putting back the
+// arrow's bytes are the binding's.
+constexpr bool kBindingCover = platform::kLineLoops == platform::LineLoops::Binding;
+
 void DrawCrosshair(int16_t x, int16_t y, int16_t size) {
     if (size == 0) return;
     InvertRect(x, sub16(y, size), x, add16(y, size));
@@ -53,6 +57,12 @@ void DrawArrow(int rows, int16_t X, int16_t Y) {
     save.bank = a.bank;
     save.rows = uint8_t(rows);
     int s = X & 3;
+    if constexpr (kBindingCover) {
+        save.bytesPerRow = s == 0 ? 2 : 3;
+        platform::videoCover(save.segment, a.bank, a.offset, uint8_t(s), uint8_t(rows), save.bytes, ArrowAndMask[0],
+                             ArrowOrMask[0]);
+        return;
+    }
     if (s == 0) {
         save.bytesPerRow = 2;
         CoverRows(a, rows, ArrowAndMask, ArrowOrMask, save.bytes);
@@ -79,6 +89,11 @@ void DrawArrow(int rows, int16_t X, int16_t Y) {
 
 void RestoreArrow() {
     const ArrowSaveUnder& save = state.arrowSaveUnder;
+    if constexpr (kBindingCover) {
+        platform::videoUncover(save.segment, uint8_t(save.bank & 3), save.offset, save.bytesPerRow, save.rows,
+                               save.bytes);
+        return;
+    }
     ScreenAddress a{platform::videoBank(save.segment), save.offset, uint8_t(save.bank & 3)};
     const uint8_t* saved = save.bytes;
     for (int r = 0; r < save.rows; ++r) {

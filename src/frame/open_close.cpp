@@ -55,11 +55,7 @@ void ProgramCrtc(const uint8_t* values, int count) {
 }
 
 void FillWindow(uint16_t segment, uint16_t words, uint16_t value) {
-    platform::VideoBank window = platform::videoBank(segment);
-    for (uint16_t i = 0; i < words; ++i) {
-        platform::videoWrite8(window, uint16_t(i * 2), uint8_t(value));
-        platform::videoWrite8(window, uint16_t(i * 2 + 1), uint8_t(value >> 8));
-    }
+    platform::videoFill16(platform::videoBank(segment), value, words);
 }
 
 uint8_t AllocateScratch(FarPtr scratchSegmentOut, FarPtr status) {

@@ -40,6 +40,62 @@ struct VideoState {
 namespace platform {
 // How a byte goes into video memory: stored, or combined with the byte there.
 enum class VideoOp : uint8_t { Store, Or, Xor, And };
+
+// The line loops a build carries (raster/line_raster.cpp); each binding
+// names its own in kLineLoops. OneStep: the plain one-step loops; Tuned:
+// besides them, loops tuned to a line's shape; Binding: lines on the screen
+// go to the binding's videoLine.
+enum class LineLoops : uint8_t { OneStep, Tuned, Binding };
+
+// Where kLineLoops is Binding, the binding's videoLine draws the pixels of
+// the one-step loop's line from (x1, y1) to (x2, y2) that lie on the screen
+// (from the left end when x-major, else from the upper end; the minor
+// coordinate steps where the decision is above 0), combining each with the
+// pattern (Or or Xor; dashed: two pixels on, two off, counted from that end).
+template <VideoOp Op, bool Dashed>
+void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoRows combines pixels x1
+// to x2 (x1 <= x2) of `rows` rows from row y down, all on the screen, with
+// a pattern: Or, Xor, or And with a pattern of 0, which clears them.
+template <VideoOp Op>
+void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoGlyph combines an 8x8
+// glyph (BlitGlyph's, raster/blit.h) and with `bar` its bar with a pattern
+// (Or or Xor); every byte of it off the screen is left out.
+template <VideoOp Op>
+void videoGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y, uint8_t pattern);
+
+// Where kLineLoops is Binding, the binding's videoMono combines a mono
+// bitmap (one bit a pixel, bit 7 the leftmost; `height` rows of
+// `widthBytes` bytes, going down) at pixel (x, y) with a pattern (Or or
+// Xor) where its bits are on, four bits to a byte through `nibbles`
+// (NibbleExpandTable); rows and bytes off the screen are left out.
+template <VideoOp Op>
+void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
+               const uint8_t* nibbles);
+
+// Where kLineLoops is Binding: `rows` rows of `bytes` screen bytes from
+// offset in the bank segment `segment` (bank `bank`; the rows after it
+// follow bank by bank down the screen), copied to far memory one after the
+// other (videoSaveRows) or back from it (videoRestoreRows); and `rows`
+// screen rows from row y as one bit a pixel (set where the pixel is not 0),
+// 80 bytes a row, followed by `zeroRows` rows of zeros (videoReadRows).
+void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr to);
+void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr from);
+void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
+
+// Where kLineLoops is Binding: `rows` rows of the screen from offset in the
+// bank segment `segment` (bank `bank`; the rows after it follow bank by bank
+// down the screen), each byte saved to `saved` and replaced by (byte AND
+// and-mask) OR or-mask, the masks two bytes a row, one row after the other,
+// shifted right by `shift` pixels into three bytes when it is not 0, the
+// AND bits they vacate set (videoCover); or the saved bytes, `width` a row,
+// put back (videoUncover).
+void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
+                const uint8_t* ands, const uint8_t* ors);
+void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
 }  // namespace platform
 
 }  // namespace ncr

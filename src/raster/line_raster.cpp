@@ -26,6 +26,10 @@ inline void PutPixel(VideoBank bank, int16_t x, int16_t y, uint8_t pattern) {
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <VideoOp Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
+    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        platform::videoRows<Op>(x1, x2, y, 1, pattern);
+        return;
+    }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y));
     int p = x1 & 3;
     int n = x2 - x1;
@@ -75,11 +79,11 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen. Where the binding carries the tuned loops (kTunedLineLoops),
+// the screen. Where the binding carries the tuned loops (kLineLoops),
 // solid lines on the screen take the faster loops below, which draw the
-// same pixels; otherwise they come here too. `dash` is null for solid
-// lines; otherwise the pattern byte of every position is taken from it in
-// turn.
+// same pixels; where it has loops of its own, lines on the screen go there;
+// otherwise they come here too. `dash` is null for solid lines; otherwise
+// the pattern byte of every position is taken from it in turn.
 template <VideoOp Op, bool Checked, bool Dashed>
 void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash) {
     if (x1 > x2) {
@@ -363,7 +367,7 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed || !platform::kTunedLineLoops) {
+    } else if constexpr (Dashed || platform::kLineLoops != platform::LineLoops::Tuned) {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
@@ -382,6 +386,8 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 }
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
+
+constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
 
 }  // namespace
 
@@ -429,12 +435,15 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (uint16_t(x1) >= uint16_t(kScreenWidth) || y2 < 0 || y1 >= kScreenHeight) return;
         if (y1 < 0) y1 = 0;
         if (y2 >= kScreenHeight) y2 = kScreenHeight - 1;
-        WithCombine([&]<VideoOp Op>() { Column<Op>(x1, y1, y2, pattern); });
-        return;
+        if constexpr (!kBindingLines) {
+            WithCombine([&]<VideoOp Op>() { Column<Op>(x1, y1, y2, pattern); });
+            return;
+        }
     }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    // The binding's loops take diagonals (and cut columns) as they come.
+    if (!kBindingLines && dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
         if constexpr (platform::kDirectShapes) return direct::Diagonal(x1, y1, x2, y2);
         if (y2 < y1) {
             Swap(x1, x2);
@@ -443,12 +452,20 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
         return;
     }
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, true>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, true>(x1, y1, x2, y2, pattern, DashPattern, dx >= dy); });

@@ -35,19 +35,23 @@ struct FillBytes {
     void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, pattern, count); }
 };
 
+// Whole rows: the rows of a bank lie back to back, so each bank's share of
+// the rectangle is one run of whole bytes.
+template <class Whole>
+void WholeRows(const Whole& whole, int16_t y1, int16_t y2) {
+    for (int b = 0; b < 4; ++b) {
+        int first = y1 + ((b - y1) & 3);
+        int last = y2 - ((y2 - b) & 3);
+        if (first > last) continue;
+        whole(RowBank(b), RowOffsetTable[first], uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
+    }
+}
+
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
 template <class Bytes>
 void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    // Whole rows: the rows of a bank lie back to back, so each bank's share
-    // of the rectangle is one run of whole bytes.
     if (x1 == 0 && x2 == kScreenWidth - 1) {
-        for (int b = 0; b < 4; ++b) {
-            int first = y1 + ((b - y1) & 3);
-            int last = y2 - ((y2 - b) & 3);
-            if (first > last) continue;
-            bytes.whole(RowBank(b), RowOffsetTable[first],
-                        uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
-        }
+        WholeRows([&](VideoBank bank, uint16_t off, uint16_t count) { bytes.whole(bank, off, count); }, y1, y2);
         return;
     }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
@@ -76,6 +80,7 @@ void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // One column: the pixel's byte masked on every row.
 template <class Bytes>
 void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
+
     ScreenAddress a = PixelAddress(uint16_t(x), uint16_t(y1));
     uint8_t m = PixelMaskTable[x & 3];
     for (int rows = y2 - y1 + 1; rows > 0; --rows) {
@@ -83,6 +88,16 @@ void OneColumn(const Bytes& bytes, int16_t x, int16_t y1, int16_t y2) {
         StepRowDown(a);
     }
 }
+
+// Where the binding has row loops of its own, every rectangle goes to
+// videoRows; a clear is Op And with a pattern of 0, an inversion Xor with
+// all pixels.
+template <VideoOp Op>
+void BindingRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    platform::videoRows<Op>(x1, x2, y1, uint16_t(y2 - y1 + 1), pattern);
+}
+
+constexpr bool kBindingRows = platform::kLineLoops == platform::LineLoops::Binding;
 
 constexpr DeviceRectRoutine RectRoutineTable[3] = {&ClearDeviceRect, &InvertDeviceRect, &FillDeviceRect};
 
@@ -125,13 +140,15 @@ void RectEntry(uint8_t rectSelector, int16_t x1, int16_t y1, int16_t x2, int16_t
 
 void ClearDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if constexpr (platform::kDirectShapes) return direct::ClearRect(x1, y1, x2, y2);
-    if (x1 == x2) OneColumn(ClearBytes{}, x1, y1, y2);
+    if constexpr (kBindingRows) BindingRect<VideoOp::And>(x1, y1, x2, y2, 0);
+    else if (x1 == x2) OneColumn(ClearBytes{}, x1, y1, y2);
     else Rows(ClearBytes{}, x1, y1, x2, y2);
 }
 
 void InvertDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if constexpr (platform::kDirectShapes) return direct::InvertRect(x1, y1, x2, y2);
-    if (x1 == x2) OneColumn(InvertBytes{}, x1, y1, y2);
+    if constexpr (kBindingRows) BindingRect<VideoOp::Xor>(x1, y1, x2, y2, 0xFF);
+    else if (x1 == x2) OneColumn(InvertBytes{}, x1, y1, y2);
     else Rows(InvertBytes{}, x1, y1, x2, y2);
 }
 
@@ -142,7 +159,10 @@ void FillDeviceRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         return;
     }
     uint8_t pattern = color.colorPattern;
-    WithCombine([&]<VideoOp Op>() { Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2); });
+    WithCombine([&]<VideoOp Op>() {
+        if constexpr (kBindingRows) BindingRect<Op>(x1, y1, x2, y2, pattern);
+        else Rows(FillBytes<Op>{pattern}, x1, y1, x2, y2);
+    });
 }
 
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { RectEntry(kClear, x1, y1, x2, y2); }

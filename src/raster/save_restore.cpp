@@ -31,6 +31,10 @@ constexpr NibbleTable PixelNibbleTable = MakeNibbleTable();
 
 inline bool HaveScratch() { return deviceInfo.scratchBuffer.segment != 0; }
 
+// Where the binding has loops of its own, the copies and the conversion to
+// one bit a pixel are the binding's.
+constexpr bool kBindingCopies = platform::kLineLoops == platform::LineLoops::Binding;
+
 }  // namespace
 
 void SaveRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
@@ -51,6 +55,10 @@ void SaveRect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
     saved.bytesPerRow = bytesPerRow;
     saved.rows = rows;
     FarPtr dest = deviceInfo.scratchBuffer;
+    if constexpr (kBindingCopies) {
+        platform::videoSaveRows(saved.segment, a.bank, a.offset, bytesPerRow, rows, dest);
+        return;
+    }
     for (uint16_t r = 0; r < rows; ++r) {
         for (uint16_t k = 0; k < bytesPerRow; ++k) {
             platform::farWrite8(dest, platform::videoRead8(a.video, uint16_t(a.offset + k)));
@@ -66,6 +74,11 @@ void RestoreRect() {
     // Released with the buffer, the saved bytes are gone.
     if (!HaveScratch()) return;
     const SavedRect& saved = state.savedRect;
+    if constexpr (kBindingCopies) {
+        platform::videoRestoreRows(saved.segment, uint8_t(saved.bank & 3), saved.offset, saved.bytesPerRow, saved.rows,
+                                   deviceInfo.scratchBuffer);
+        return;
+    }
     ScreenAddress a{platform::videoBank(saved.segment), saved.offset, uint8_t(saved.bank & 3)};
     FarPtr src = deviceInfo.scratchBuffer;
     for (uint16_t r = 0; r < saved.rows; ++r) {
@@ -87,6 +100,10 @@ void ReadRows(uint16_t y, uint16_t count, FarPtr record) {
     uint16_t onScreen = uint16_t(deviceInfo.maxY + 1 - y);
     uint16_t converted = count < onScreen ? count : onScreen;
     FarPtr dest = deviceInfo.scratchBuffer;
+    if constexpr (kBindingCopies) {
+        platform::videoReadRows(y, converted, uint16_t(count - converted), dest);
+        return;
+    }
     ScreenAddress a = PixelAddress(0, y);
     for (uint16_t r = 0; r < converted; ++r) {
         uint16_t off = a.offset;

@@ -77,11 +77,19 @@ inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t c
     }
 }
 
+// `words` copies of a 16-bit value, low byte first, from the bank's start.
+inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
+    for (uint16_t i = 0; i < words; ++i) {
+        videoWrite8(bank, uint16_t(i * 2), uint8_t(value));
+        videoWrite8(bank, uint16_t(i * 2 + 1), uint8_t(value >> 8));
+    }
+}
+
 // The line loops this build carries (raster/line_raster.cpp): all of them.
 // Besides the plain one-step loops, solid lines on the screen take loops
 // tuned to the line's shape (rows as runs, x-major a byte at a time, y-major
 // four rows at a time, short lines from a table), which buy speed with code.
-inline constexpr bool kTunedLineLoops = true;
+inline constexpr LineLoops kLineLoops = LineLoops::Tuned;
 
 // Shapes wholly on the screen drawn straight into the banks, a row or a
 // point at a time without a clip or a map each (raster/direct.h, defined

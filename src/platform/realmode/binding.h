@@ -45,35 +45,105 @@ inline void videoWrite8(VideoBank bank, uint16_t offset, uint8_t value) {
     videoPut8<VideoOp::Store>(bank, offset, value);
 }
 
+// The processor's own loops (video.S), called with the compiler's register
+// arguments.
+#define NCR_LOOP extern "C" __attribute__((regparm(3)))
+NCR_LOOP void ncr_video_run(uint16_t segment, uint16_t offset, uint32_t valueKind, uint16_t count);
+
 // A run of `count` whole bytes from offset (inside the segment), each stored
-// or combined with the value: GS is loaded once (nothing in between touches
-// it), then four bytes at a time where the run allows, then byte by byte.
-#define NCR_VIDEO_RUN(op, unit, reg) asm volatile(op " %1, %%gs:(%0)" ::"r"(at), reg(unit) : "memory", "cc")
+// or combined with the value, by the loops of video.S: string stores, or
+// eight double words a turn.
 template <VideoOp Op>
 inline void videoRun8(VideoBank bank, uint16_t offset, uint8_t value, uint16_t count) {
-    asm volatile("movw %w0, %%gs" ::"r"(bank.segment) : "memory");
-    uint32_t at = offset;
-    const uint32_t end = at + count;
-    const uint32_t four = 0x01010101u * value;
-    for (; at + 4 <= end; at += 4) {
-        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movl", four, "r");
-        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orl", four, "r");
-        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorl", four, "r");
-        else NCR_VIDEO_RUN("andl", four, "r");
-    }
-    for (; at < end; ++at) {
-        if constexpr (Op == VideoOp::Store) NCR_VIDEO_RUN("movb", value, "q");
-        else if constexpr (Op == VideoOp::Or) NCR_VIDEO_RUN("orb", value, "q");
-        else if constexpr (Op == VideoOp::Xor) NCR_VIDEO_RUN("xorb", value, "q");
-        else NCR_VIDEO_RUN("andb", value, "q");
-    }
+    static_assert(Op != VideoOp::And, "runs are stored, ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Store ? 0 : Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_run(bank.segment, offset, value | kind << 8, count);
 }
-#undef NCR_VIDEO_RUN
 
-// The line loops this build carries (raster/line_raster.cpp): the plain
-// one-step loops and the horizontal, vertical and diagonal cases only. The
-// loops tuned to a line's shape would add close to 6 KB to the image.
-inline constexpr bool kTunedLineLoops = false;
+// `words` copies of a 16-bit value, low byte first, from the bank's start:
+// string stores of two words, then the odd word.
+inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
+    uint16_t at = 0;
+    asm volatile(
+        "pushw %%es\n\tmovw %w3, %%es\n\t"
+        "shrw $1, %%cx\n\trep stosl %%eax, %%es:(%%di)\n\tadcw %%cx, %%cx\n\t"
+        "rep stosw %%ax, %%es:(%%di)\n\tpopw %%es"
+        : "+D"(at), "+c"(words)
+        : "a"(0x00010001u * value), "r"(bank.segment)
+        : "memory", "cc");
+}
+
+// Lines go to the loops of video.S, which find the stretch of a line that
+// lies on the screen and step it.
+inline constexpr LineLoops kLineLoops = LineLoops::Binding;
+
+NCR_LOOP void ncr_video_line(uint32_t x1y1, uint32_t x2y2, uint32_t patternLoop);
+
+template <VideoOp Op, bool Dashed>
+inline void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "lines are ORed or XORed");
+    constexpr uint32_t loop = (Dashed ? 2 : 0) + (Op == VideoOp::Xor ? 1 : 0);
+    ncr_video_line(uint16_t(x1) | uint32_t(uint16_t(y1)) << 16, uint16_t(x2) | uint32_t(uint16_t(y2)) << 16,
+                   pattern | loop << 8);
+}
+
+NCR_LOOP void ncr_video_rows(uint32_t x1x2, uint32_t yRows, uint32_t patternKind);
+
+template <VideoOp Op>
+inline void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern) {
+    static_assert(Op != VideoOp::Store, "rows are combined");
+    constexpr uint32_t kind = Op == VideoOp::And ? 0 : Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_rows(uint16_t(x1) | uint32_t(uint16_t(x2)) << 16, uint16_t(y) | uint32_t(rows) << 16,
+                   pattern | kind << 8);
+}
+
+NCR_LOOP void ncr_video_glyph(const uint8_t* glyph, uint32_t xy, uint32_t patternKindBar);
+
+template <VideoOp Op>
+inline void videoGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y, uint8_t pattern) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "glyphs are ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_glyph(glyph, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(bar) << 16);
+}
+
+NCR_LOOP void ncr_video_mono(FarPtr source, uint32_t xy, uint32_t patternKindWidth, uint16_t height,
+                             const uint8_t* nibbles);
+
+template <VideoOp Op>
+inline void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
+                      const uint8_t* nibbles) {
+    static_assert(Op == VideoOp::Or || Op == VideoOp::Xor, "bitmaps are ORed or XORed");
+    constexpr uint32_t kind = Op == VideoOp::Xor ? 1 : 2;
+    ncr_video_mono(source, uint16_t(x) | uint32_t(uint16_t(y)) << 16, pattern | kind << 8 | uint32_t(widthBytes) << 16,
+                   height, nibbles);
+}
+NCR_LOOP void ncr_video_copy(uint32_t offsetBank, FarPtr far, uint32_t bytesRows, uint32_t segmentRestore);
+NCR_LOOP void ncr_video_read_rows(uint32_t yRows, FarPtr to, uint16_t zeroRows);
+
+inline void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr to) {
+    ncr_video_copy(offset | uint32_t(bank) << 16, to, bytes | uint32_t(rows) << 16, segment);
+}
+inline void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows,
+                             FarPtr from) {
+    ncr_video_copy(offset | uint32_t(bank) << 16, from, bytes | uint32_t(rows) << 16, segment | 1u << 16);
+}
+inline void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to) {
+    ncr_video_read_rows(y | uint32_t(rows) << 16, to, zeroRows);
+}
+NCR_LOOP void ncr_video_cover(uint32_t offsetBank, uint32_t segmentShiftRows, const uint8_t* saved,
+                              const uint8_t* ands, const uint8_t* ors);
+
+inline void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
+                       const uint8_t* ands, const uint8_t* ors) {
+    ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(shift) << 16 | uint32_t(rows) << 24, saved,
+                    ands, ors);
+}
+inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows,
+                         const uint8_t* saved) {
+    ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(width) << 16 | uint32_t(rows) << 24, saved,
+                    nullptr, nullptr);
+}
+#undef NCR_LOOP
 
 // No direct shapes (raster/direct.h): every shape takes the general routines.
 inline constexpr bool kDirectShapes = false;

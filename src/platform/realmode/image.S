@@ -3,14 +3,16 @@
    Offset 0: a 3-byte near jump to LinkEntry, the card name's far pointer
    (its segment word is a load-time fix-up), the 80-byte banner, ten far
    returns, the OperationTable (the slot stubs' offsets, from entry.cpp),
-   then LinkEntry's stub, the interrupt-flag routines and the entry path.
+   then LinkEntry (a jump to its stub), the interrupt-flag routines and the
+   entry path.
 
    The entry path runs between the 16-bit caller and the compiler's code,
    which wants SS = DS = ES, a 32-bit stack pointer and 4-byte call frames:
-   it keeps every register of the caller, loads the driver's data segment,
-   moves to the private stack, calls the dispatcher with the slot number and
-   the far address of the arguments, and returns DX:AX. The slot's stub then
-   removes the slot's argument bytes with its far return. */
+   it keeps the registers the calling convention names (the compiler's code
+   keeps EBX, ESI, EDI and EBP, so only the rest is saved), copies the
+   argument words into the driver's data, moves to the private stack, calls
+   the slot's tail and returns what it leaves in AX or DX:AX. The slot's
+   stub then removes the slot's argument bytes with its far return. */
 #include "platform/realmode/image_layout.h"
 
         .code16
@@ -40,9 +42,9 @@ ncr_image_start:
         .if . - ncr_image_start != NCR_IMAGE_LINK_ENTRY
         .error "LinkEntry must follow the OperationTable"
         .endif
-        movw $NCR_IMAGE_LINK_SLOT, %ax  /* LinkEntry: removes its far pointer */
-        callw ncr_entry_path
-        lretw $4
+        .byte 0xE9                      /* LinkEntry: JMP near to its stub, which removes its far pointer */
+        .word ncr_slot_52 - (. + 2)
+        .fill NCR_IMAGE_CLI - (. - ncr_image_start), 1, 0xCC
 
         .if . - ncr_image_start != NCR_IMAGE_CLI
         .error "ncr_cli is misplaced"
@@ -59,52 +61,55 @@ ncr_sti:
         .if . - ncr_image_start != NCR_IMAGE_ENTRY_PATH
         .error "the entry path is misplaced"
         .endif
+        /* On the stack a near return into the slot's stub, the far return
+           and the arguments. The stub's RETF n is where the near return
+           points, its tail right after it. The compiler's code keeps EBX,
+           ESI, EDI and EBP itself; CX, SI, DI and DS are saved here, SS:ESP
+           in the data segment (no operation is reentrant). ES is left on
+           the driver's data: the caller may not rely on it. */
         .globl ncr_entry_path
-ncr_entry_path:                         /* AX = slot; near return, far return, arguments */
-        pushl %ebp
+ncr_entry_path:
         pushw %ds
-        pushw %es
-        pushw %fs
-        pushw %gs
-        pushl %ebx
         pushl %ecx
         pushl %esi
         pushl %edi
-        movw %ss, %cx                   /* the caller's stack */
-        movl %esp, %esi
-        movw $ncr_data_segment, %bx     /* fixed up at load */
-        movw %bx, %ds
-        movw %bx, %es
-        movw %bx, %ss                   /* no interrupt before the next instruction */
-        movl $ncr_stack_top, %esp
-        pushl %esi
-        movzwl %cx, %ecx
-        pushl %ecx
+        movw %sp, %si
+        movw %ss:14(%si), %si           /* the stub's RETF n */
+        movw %cs:1(%si), %cx
+        shrw $1, %cx                    /* the argument words */
+        leaw 3(%si), %dx                /* the tail */
+        movw $ncr_data_segment, %ax     /* fixed up at load */
+        movw %ax, %es
+        movw %ss, %si
+        movw %si, %ds
+        leaw 20(%esp), %si              /* above 14 saved bytes, 2 + 4 return bytes */
+        movw $ncr_arguments, %di
         cld
-        movzwl %si, %edx                /* arguments: above 28 saved bytes, 2 + 4 return bytes */
-        addl $34, %edx
-        movzwl %ax, %eax
-        pushl %edx
-        pushl %ecx
-        pushl %eax
-        calll ncr_dispatch
-        addl $12, %esp
-        movl %eax, %edx                 /* DX:AX */
-        shrl $16, %edx
-        popl %ecx
-        popl %esi
-        movw %cx, %ss
-        movl %esi, %esp
+        rep movsw                       /* the argument words, last pushed first */
+        movw %ax, %ds
+        movl %esp, ncr_caller_stack
+        movw %ss, ncr_caller_stack + 4
+        movw %ax, %ss                   /* no interrupt before the next instruction */
+        movl $ncr_stack_top, %esp
+        movzwl %dx, %edx
+        calll *%edx                     /* the slot's tail */
+        .globl ncr_entry_return
+ncr_entry_return:                       /* the result in AX, or DX:AX */
+        lssl ncr_caller_stack, %esp
         popl %edi
         popl %esi
         popl %ecx
-        popl %ebx
-        popw %gs
-        popw %fs
-        popw %es
         popw %ds
-        popl %ebp
         retw
+
+        .section .bss.ncr_entry, "aw", @nobits
+        .balign 4
+ncr_caller_stack:                       /* ESP, then SS */
+        .skip 6
+        .balign 2
+        .globl ncr_arguments
+ncr_arguments:
+        .skip 18
 
         /* The private stack, placed last in the data segment by the linker script. */
         .section .ncr_stack, "aw", @nobits

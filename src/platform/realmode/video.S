@@ -1,0 +1,1203 @@
+/* The image's video loops, written for the 386 in real mode: runs of bytes
+   combined with a value, and one-pixel lines stepped with a compact
+   Bresenham loop. binding.h declares them; the compiler calls them with
+   32-bit near calls, arguments in EAX, EDX, ECX and then on the stack
+   (-mregparm=3), which the callee removes (-mrtd), and expects EBX, ESI,
+   EDI, EBP, DS and ES back.
+
+   Only 386 instructions: no BSWAP, no CMOVcc, nothing of the 486 on. */
+
+        .code16
+        .text
+
+/* ---- Runs ----------------------------------------------------------------
+
+   The cores: SI bytes from GS:DI combined with EAX (four copies of the
+   value), eight double words a turn, then double words, then bytes; a
+   store goes through ES = GS with string stores. DI ends past the bytes;
+   CX is lost. Near calls. */
+
+.macro CORE name, op
+\name:
+        movw %si, %cx
+        shrw $5, %cx
+        jcxz 2f
+1:      \op\()l %eax, %gs:(%di)
+        \op\()l %eax, %gs:4(%di)
+        \op\()l %eax, %gs:8(%di)
+        \op\()l %eax, %gs:12(%di)
+        \op\()l %eax, %gs:16(%di)
+        \op\()l %eax, %gs:20(%di)
+        \op\()l %eax, %gs:24(%di)
+        \op\()l %eax, %gs:28(%di)
+        addw $32, %di
+        loop 1b
+2:      movw %si, %cx
+        andw $31, %cx
+        shrw $2, %cx
+        jcxz 4f
+3:      \op\()l %eax, %gs:(%di)
+        addw $4, %di
+        loop 3b
+4:      movw %si, %cx
+        andw $3, %cx
+        jcxz 6f
+5:      \op\()b %al, %gs:(%di)
+        incw %di
+        loop 5b
+6:      retw
+.endm
+
+        CORE ncr_core_or, or
+        CORE ncr_core_xor, xor
+ncr_core_store:
+        movw %gs, %cx
+        movw %cx, %es
+        movw %si, %cx
+        shrw $2, %cx
+        rep stosl %eax, %es:(%di)
+        movw %si, %cx
+        andw $3, %cx
+        rep stosb %al, %es:(%di)
+        retw
+
+/* void ncr_video_run(segment, offset, value | kind << 8, count): `count`
+   bytes from segment:offset stored (kind 0), XORed (1) or ORed (2) with
+   the value. The offsets stay inside the segment. */
+        .globl ncr_video_run
+ncr_video_run:
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movw %ax, %gs
+        movw %dx, %di
+        movw 14(%esp), %si              /* count */
+        movzbl %cl, %eax
+        imull $0x01010101, %eax, %eax
+        movzbw %ch, %bx
+        addw %bx, %bx
+        callw *ncr_cores(%bx)
+        popw %es
+        popl %edi
+        popl %esi
+        retl $4                         /* the count: the callee removes its stack arguments */
+        .section .rodata.ncr_cores, "a", @progbits
+        .balign 2
+ncr_cores:                              /* by kind: store, XOR, OR */
+        .word ncr_core_store, ncr_core_xor, ncr_core_or
+        .text
+
+/* ---- Rows ----------------------------------------------------------------
+
+   void ncr_video_rows(x1 | x2 << 16, y | rows << 16, pattern | kind << 8):
+   pixels x1 to x2 (x1 <= x2) of `rows` rows from row y down, all on the
+   screen, cleared (kind 0: ANDed with a pattern of 0), XORed (1) or ORed
+   (2) with the pattern: the masked byte before the whole bytes where the
+   row starts inside a byte, the whole bytes, and the masked byte after
+   them (the one byte, where the row starts and ends in it). A masked byte
+   keeps its other pixels when cleared. Rows of the screen's whole width
+   are four runs, one per bank: a bank's rows lie back to back. Each row's
+   segment comes from the driver's BankSegmentTable. */
+
+/* In the loop: DI = the row's first whole byte, BX = twice its bank,
+   SI = whole bytes, BP = rows left and bit 16 of EBP set for a byte
+   before them, DL and DH = the values of the bytes before and after,
+   EAX = four copies of the pattern; GS = the row's bank segment. */
+.macro ROWS name, op, core
+\name:
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        testl $0x10000, %ebp
+        jz 2f
+        \op\()b %dl, %gs:-1(%di)
+2:      callw \core
+        \op\()b %dh, %gs:(%di)
+        subw %si, %di
+        addw $2, %bx
+        andw $6, %bx
+        jnz 3f
+        addw $160, %di
+3:      decw %bp
+        jnz 1b
+        jmp ncr_rows_done
+.endm
+
+        .globl ncr_video_rows
+ncr_video_rows:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movl %ecx, %esi                 /* kind, pattern */
+        movw %dx, %bx
+        andw $3, %bx
+        addw %bx, %bx                   /* twice the first row's bank */
+        movw %dx, %di
+        shrw $2, %di
+        imulw $160, %di, %di            /* the first row's offset in it */
+        shrl $16, %edx
+        movzwl %dx, %ebp                /* rows */
+        cmpl $639 << 16, %eax
+        je ncr_rows_whole
+        movl %eax, %edx
+        shrl $16, %edx                  /* x2 */
+        movb %dl, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        shrw $2, %dx                    /* DL = x2's byte */
+        movb $0x3F, %dh
+        shrb %cl, %dh
+        notb %dh                        /* DH = its pixels up to x2 */
+        movb %al, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %ch
+        shrb %cl, %ch                   /* CH = the pixels of x1's byte from x1 on */
+        shrw $2, %ax                    /* AL = x1's byte */
+        cmpb %al, %dl
+        jne 1f
+        andb %ch, %dh                   /* one byte */
+        jmp 2f
+1:      cmpb $0xFF, %ch
+        je 2f
+        orl $0x10000, %ebp              /* x1 inside its byte: a byte before */
+        incw %ax
+2:      addw %ax, %di                   /* the first whole byte */
+        negb %al
+        addb %dl, %al
+        movzbw %al, %ax                 /* whole bytes */
+        movb %ch, %dl
+        xchgw %ax, %si                  /* SI = whole bytes, AL = pattern, AH = kind */
+        cmpb $0, %ah
+        jne 3f
+        notb %dl                        /* cleared: the other pixels kept */
+        notb %dh
+        jmp 4f
+3:      andb %al, %dl
+        andb %al, %dh
+4:      movb %ah, %cl
+        movzbl %al, %eax
+        imull $0x01010101, %eax, %eax
+        cmpb $1, %cl
+        jb ncr_rows_and
+        je ncr_rows_xor
+        ROWS ncr_rows_or, or, ncr_core_or
+        ROWS ncr_rows_xor, xor, ncr_core_xor
+        ROWS ncr_rows_and, and, ncr_core_store
+
+/* The screen's whole width: for each of the first four rows, the rows of
+   its bank from it on as one run, 160 bytes a row. */
+ncr_rows_whole:
+        movw %si, %ax                   /* AL = pattern, AH = kind */
+        movzbw %ah, %cx
+        xchgw %cx, %bx
+        addw %bx, %bx
+        movw ncr_cores(%bx), %dx    /* the kind's core */
+        movw %cx, %bx
+        movzbl %al, %eax
+        imull $0x01010101, %eax, %eax
+        pushw $4
+1:      movw %bp, %si
+        addw $3, %si
+        shrw $2, %si
+        imulw $160, %si, %si            /* the bank's rows from this one */
+        movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        pushw %di
+        callw *%dx
+        popw %di
+        addw $2, %bx
+        andw $6, %bx
+        jnz 2f
+        addw $160, %di
+2:      decw %bp
+        jz 3f
+        decw (%esp)
+        jnz 1b
+3:      popw %cx
+        jmp ncr_rows_done
+ncr_rows_done:
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* ---- Glyph rows ----------------------------------------------------------
+
+   void ncr_video_glyph(const uint8_t* glyph, x | y << 16, pattern | kind <<
+   8 | bar << 16): the glyph's eight rows of two bytes each (four pixels a
+   byte, in the frame buffer's order) from the driver's data, the first on
+   row y and each next one a row higher, starting at pixel x, and with bar
+   not 0 the bar above the cell, a row of all pixels ten rows up (nine when
+   shifted); XORed (kind 1) or ORed (2) with the pattern, every byte off
+   the screen left out. Shifted by s = x mod 4 pixels, a row covers three
+   bytes: (b0 b1) << (8 - 2s) as 24 bits, highest byte first. */
+        .section .rodata.ncr_glyph_bar, "a", @progbits
+ncr_glyph_bar:
+        .byte 0xFF, 0xFF
+        .text
+
+/* In the loops: SI = the next row, DI = the row's first byte, BX = twice
+   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left, or (where
+   clipped) the row's y, with the rows left times 16 and the three bytes
+   that lie on the screen (bits 0 to 2) in CH. */
+/* From BP = y and BX = the first byte's column: DI = the first byte's
+   offset in its bank, BX = twice the bank. */
+.macro GLYPH_ADDRESS
+        movw %bp, %di
+        sarw $2, %di
+        imulw $160, %di, %di
+        addw %bx, %di
+        movw %bp, %bx
+        andw $3, %bx
+        addw %bx, %bx
+.endm
+
+.macro GLYPH name, op
+\name\()_8:                           /* unshifted, eight rows: two a turn, */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw 8(%si), %ax                /* the one four rows higher in the same bank */
+        andw %dx, %ax
+        \op\()w %ax, %gs:-160(%di)
+        lodsw
+        andw %dx, %ax
+        \op\()w %ax, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
+\name\()_0:                           /* unshifted: two bytes */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        andw %dx, %ax
+        \op\()w %ax, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
+\name\()_s:                           /* shifted: three bytes */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        andw %dx, %ax
+        \op\()w %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        \op\()b %al, %gs:(%di)
+        subw $2, %bx
+        jns 2f
+        movw $6, %bx
+        subw $160, %di
+2:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
+\name\()_c:                           /* clipped: byte by byte */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        cmpw $400, %bp
+        jae 5f                          /* the row is off the screen */
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        testb $2, %ch
+        jz 2f
+        andb %dl, %ah
+        \op\()b %ah, %gs:1(%di)
+2:      testb $4, %ch
+        jz 3f
+        andb %dl, %al
+        \op\()b %al, %gs:2(%di)
+3:      testb $1, %ch
+        jz 5f
+        shrl $16, %eax
+        andb %dl, %al
+        \op\()b %al, %gs:(%di)
+5:      subw $2, %bx
+        jns 6f
+        movw $6, %bx
+        subw $160, %di
+6:      decw %bp
+        subb $16, %ch
+        cmpb $16, %ch
+        jae 1b
+        jmp ncr_glyph_done
+.endm
+
+        .globl ncr_video_glyph
+ncr_video_glyph:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        testl $0xFF0000, %ecx
+        jnz 3f
+        orl $8 << 16, %ecx              /* eight rows */
+        callw ncr_glyph_rows
+        jmp 2f
+3:      pushl %edx
+        pushl %ecx
+        andl $0xFFFF, %ecx
+        orl $8 << 16, %ecx
+        callw ncr_glyph_rows
+        popl %ecx
+        popl %edx
+        movl $10 << 16, %eax            /* the bar: ten rows up, nine when shifted */
+        testb $3, %dl
+        jz 1f
+        movl $9 << 16, %eax
+1:      subl %eax, %edx
+        andl $0xFFFF, %ecx
+        orl $1 << 16, %ecx
+        movw $ncr_glyph_bar, %ax
+        callw ncr_glyph_rows
+2:      popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* The rows: AX = where they are, EDX and ECX as above, with their count in
+   the high half of ECX. A near call. */
+ncr_glyph_rows:
+        movl %eax, %esi                 /* the rows */
+        movl %edx, %ebp
+        shrl $16, %ebp                  /* BP = y */
+        movw %dx, %bx
+        sarw $2, %bx                    /* BX = the first byte's column */
+        andb $3, %dl
+        addb %dl, %dl                   /* DL = 2s */
+        movb %ch, %al                   /* AL = the kind */
+        movb %cl, %ah                   /* AH = the pattern */
+        shrl $16, %ecx                  /* CX = rows */
+        /* All of it on the screen: bytes up to 157, rows y - count + 1 to y in 0 to 399. */
+        cmpw $157, %bx
+        ja ncr_glyph_clip
+        cmpw $400, %bp
+        jae ncr_glyph_clip
+        movw %bp, %di
+        subw %cx, %di
+        cmpw $-1, %di
+        jl ncr_glyph_clip
+        GLYPH_ADDRESS
+        movw %cx, %bp                   /* rows */
+        movb $8, %cl
+        subb %dl, %cl                   /* CL = 8 - 2s */
+        movb %ah, %dl
+        movb %ah, %dh                   /* the pattern, twice */
+        cmpb $8, %cl
+        jne 2f
+        cmpw $8, %bp
+        jne 1f
+        shrw $1, %bp
+        cmpb $1, %al
+        je ncr_glyph_xor_8
+        jmp ncr_glyph_or_8
+1:      cmpb $1, %al
+        je ncr_glyph_xor_0
+        jmp ncr_glyph_or_0
+2:      cmpb $1, %al
+        je ncr_glyph_xor_s
+        jmp ncr_glyph_or_s
+
+/* Some of it off the screen: BP = y, and CH = rows times 16 plus the bytes
+   that lie on the screen. */
+ncr_glyph_clip:
+        testw %bp, %bp
+        js ncr_glyph_done               /* every row above the screen */
+        movw %bp, %di
+        subw %cx, %di
+        cmpw $399, %di
+        jge ncr_glyph_done              /* every row below it */
+        shlb $4, %cl
+        movb %cl, %ch
+        cmpw $160, %bx
+        jae 1f
+        orb $1, %ch
+1:      incw %bx
+        cmpw $160, %bx
+        jae 2f
+        orb $2, %ch
+2:      incw %bx
+        cmpw $160, %bx
+        jae 3f
+        orb $4, %ch
+3:      testb $7, %ch
+        jz ncr_glyph_done
+        subw $2, %bx
+        GLYPH_ADDRESS
+        movb $8, %cl
+        subb %dl, %cl                   /* CL = 8 - 2s */
+        movb %ah, %dl
+        movb %ah, %dh                   /* the pattern, twice */
+        cmpb $1, %al
+        je ncr_glyph_xor_c
+        jmp ncr_glyph_or_c
+
+ncr_glyph_done:
+        retw
+
+        GLYPH ncr_glyph_or, or
+        GLYPH ncr_glyph_xor, xor
+
+
+
+/* ---- Mono bitmaps ----------------------------------------------------------
+
+   void ncr_video_mono(FarPtr source, x | y << 16, pattern | kind << 8 |
+   width << 16, height, const uint8_t* nibbles): `height` rows of `width`
+   bytes from source (one bit a pixel, bit 7 the leftmost), the first row
+   on row y and each next one a row lower, starting at pixel x; every pixel
+   that is on XORed (kind 1) or ORed (2) with the pattern, through
+   `nibbles` (NibbleExpandTable: four bits to four pixels). Shifted by
+   s = x mod 4, each source byte takes s bits of the one before it and a
+   row ends in one byte more. Rows and bytes off the screen are left out,
+   and bytes with no pixel on. */
+
+/* The frame, below the saved registers: the row's y, its first byte, twice
+   its bank, the rows left, the first byte's column, the width. */
+        .set MONO_Y, 0
+        .set MONO_BASE, 2
+        .set MONO_BANK, 4
+        .set MONO_ROWS, 6
+        .set MONO_COLUMN, 8
+        .set MONO_WIDTH, 10
+        .set MONO_FRAME, 12
+
+/* One byte in AL at DI, column BP, when it has a pixel on and lies on the
+   screen; then on to the next. */
+.macro MONOPUT op
+        andb %dl, %al
+        jz 9f
+        cmpw $160, %bp
+        jae 9f
+        \op\()b %al, %gs:(%di)
+9:      incw %di
+        incw %bp
+.endm
+
+/* In the loop: FS:SI = the next source byte, GS:DI = the byte it goes to,
+   BP = that byte's column, BX = the nibble table, CL = s, CH = source bytes
+   left in the row, DL = the pattern, DH = the source byte before. */
+.macro MONO name, op
+\name:
+1:      movw MONO_Y(%esp), %ax
+        cmpw $400, %ax
+        jb 2f
+        testw %ax, %ax
+        jns ncr_mono_done               /* below the screen: the rest is too */
+        movzbw MONO_WIDTH(%esp), %ax    /* above it: the row is passed over */
+        addw %ax, %si
+        jmp 5f
+2:      movw MONO_BANK(%esp), %bx
+        movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw MONO_FRAME + 16 + 8(%esp), %bx
+        movw MONO_BASE(%esp), %di
+        movw MONO_COLUMN(%esp), %bp
+        movb MONO_WIDTH(%esp), %ch
+        xorb %dh, %dh
+3:      lodsb %fs:(%si), %al
+        movb %dh, %ah
+        movb %al, %dh
+        shrw %cl, %ax
+        movb %al, %ah
+        shrb $4, %al
+        xlat
+        MONOPUT \op
+        movb %ah, %al
+        andb $15, %al
+        xlat
+        MONOPUT \op
+        decb %ch
+        jnz 3b
+        movb %dh, %ah                   /* the byte the shift leaves over */
+        xorb %al, %al
+        shrw %cl, %ax
+        shrb $4, %al
+        xlat
+        MONOPUT \op
+5:      incw MONO_Y(%esp)
+        movw MONO_BANK(%esp), %bx
+        addw $2, %bx
+        andw $6, %bx
+        movw %bx, MONO_BANK(%esp)
+        jnz 6f
+        addw $160, MONO_BASE(%esp)
+6:      decw MONO_ROWS(%esp)
+        jnz 1b
+        jmp ncr_mono_done
+.endm
+
+        .globl ncr_video_mono
+ncr_video_mono:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        subl $MONO_FRAME, %esp
+        movw %ax, %si
+        shrl $16, %eax
+        movw %ax, %fs                   /* the source */
+        movl %edx, %eax
+        shrl $16, %eax                  /* y */
+        movw %ax, MONO_Y(%esp)
+        movw %ax, %bx
+        andw $3, %bx
+        addw %bx, %bx
+        movw %bx, MONO_BANK(%esp)
+        sarw $2, %ax
+        imulw $160, %ax, %ax
+        movw %dx, %bx
+        sarw $2, %bx                    /* the first byte's column */
+        movw %bx, MONO_COLUMN(%esp)
+        addw %bx, %ax
+        movw %ax, MONO_BASE(%esp)
+        movw MONO_FRAME + 16 + 4(%esp), %ax
+        movw %ax, MONO_ROWS(%esp)
+        movl %ecx, %eax
+        shrl $16, %eax
+        movb %al, MONO_WIDTH(%esp)
+        movb %dl, %al                   /* x */
+        movb %cl, %dl                   /* the pattern */
+        movb %ch, %ah                   /* the kind */
+        movb %al, %cl
+        andb $3, %cl                    /* s */
+        cmpb $1, %ah
+        je ncr_mono_xor
+        MONO ncr_mono_or, or
+        MONO ncr_mono_xor, xor
+ncr_mono_done:
+        addl $MONO_FRAME, %esp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
+/* ---- Copies ----------------------------------------------------------------
+
+   void ncr_video_copy(offset | bank << 16, FarPtr far, bytes | rows << 16,
+   segment | restore << 16): `rows` rows of `bytes` bytes of the screen from
+   segment:offset (the first row; bank is its bank, the next rows follow
+   bank by bank down the screen) copied to far memory one after the other,
+   or (restore) back from it. Double words, then bytes. The driver's data
+   is SS's segment here, DS being one of the two ends. */
+
+.macro COPYROW
+        movw %cx, %ax
+        shrw $2, %cx
+        rep movsl %ds:(%si), %es:(%di)
+        movw %ax, %cx
+        andw $3, %cx
+        rep movsb %ds:(%si), %es:(%di)
+        movw %ax, %cx
+.endm
+
+/* To the next row: BX = twice its bank, DX = its offset, AX = its segment. */
+.macro COPYSTEP
+        addw $2, %bx
+        andw $6, %bx
+        jnz 1f
+        addw $160, %dx
+1:      movw %ss:_ZN3ncr4card13kBankSegmentsE(%bx), %ax
+.endm
+
+        .globl ncr_video_copy
+ncr_video_copy:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %ds
+        pushw %es
+        movl %eax, %ebx
+        shrl $16, %ebx
+        addw %bx, %bx                   /* twice the first row's bank */
+        movl %ecx, %ebp
+        shrl $16, %ebp                  /* rows */
+        movw %dx, %si                   /* the far offset, in SI or DI */
+        movw %dx, %di
+        shrl $16, %edx                  /* the far segment */
+        xchgw %ax, %dx                  /* DX = the row's offset, AX = far segment */
+        testb $1, 26(%esp)
+        jnz 3f
+        movw %ax, %es                   /* screen to far memory */
+        movw 24(%esp), %ax
+2:      movw %ax, %ds
+        movw %dx, %si
+        COPYROW
+        COPYSTEP
+        decw %bp
+        jnz 2b
+        jmp 5f
+3:      movw %ax, %ds                   /* far memory to the screen */
+        movw 24(%esp), %ax
+4:      movw %ax, %es
+        movw %dx, %di
+        COPYROW
+        COPYSTEP
+        decw %bp
+        jnz 4b
+5:      popw %es
+        popw %ds
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $4
+
+/* void ncr_video_read_rows(y | rows << 16, FarPtr to, zeroRows): `rows`
+   screen rows from row y, each as 80 bytes of one bit a pixel (set where
+   the pixel is not 0, the leftmost in bit 7), then zeroRows times 80
+   zeros, to far memory. A word of two screen bytes becomes its byte of
+   bits by folding each pixel's two bits and then the pixels together. */
+        .globl ncr_video_read_rows
+ncr_video_read_rows:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %es
+        movl %eax, %ebp
+        shrl $16, %ebp                  /* rows */
+        movw %ax, %bx
+        andw $3, %bx
+        addw %bx, %bx
+        movw %ax, %si
+        shrw $2, %si
+        imulw $160, %si, %si
+        pushw %si                       /* the row's offset */
+        movw %dx, %di
+        shrl $16, %edx
+        movw %dx, %es                   /* the far end */
+        pushl %ecx                      /* the zero rows */
+        testw %bp, %bp
+        jz 4f
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        movw 4(%esp), %si
+        movw $80, %cx
+2:      lodsw %gs:(%si), %ax
+        xchgb %al, %ah                  /* the left byte high */
+        movw %ax, %dx
+        shrw $1, %dx
+        orw %dx, %ax
+        andw $0x5555, %ax               /* a bit per pixel, every other bit */
+        movw %ax, %dx
+        shrw $1, %dx
+        orw %dx, %ax
+        andw $0x3333, %ax
+        movw %ax, %dx
+        shrw $2, %dx
+        orw %dx, %ax
+        andw $0x0F0F, %ax               /* a nibble per byte */
+        shlb $4, %ah
+        orb %ah, %al
+        stosb
+        loop 2b
+        addw $2, %bx
+        andw $6, %bx
+        jnz 3f
+        addw $160, 4(%esp)
+3:      decw %bp
+        jnz 1b
+4:      popl %ecx
+        imulw $80, %cx, %cx
+        xorb %al, %al
+        rep stosb %al, %es:(%di)
+        popw %si
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* ---- The arrow ---------------------------------------------------------------
+
+   void ncr_video_cover(offset | bank << 16, segment | shift << 16 | rows <<
+   24, uint8_t* saved, const uint8_t* ands, const uint8_t* ors): `rows`
+   rows of the screen from segment:offset (the first row; bank is its bank,
+   the next rows follow bank by bank down the screen), each byte saved to
+   `saved` and replaced by (byte AND and-mask) OR or-mask. The masks are two
+   bytes a row, one row after the other; shifted right by `shift` pixels
+   (0 to 3) they cover three bytes, the AND bits they vacate set. With
+   `ands` null, `shift` is the bytes a row and the saved bytes are put back.
+   All three arrays are the driver's data. */
+
+/* The frame: twice the row's bank (a double word), the shift, the rows. */
+        .set COVER_BANK, 0
+        .set COVER_SHIFT, 4
+        .set COVER_ROWS, 5
+
+/* Past a row: the saved bytes on by \saved, the masks by \masks (0: not),
+   DI to the next row's first byte and GS to its bank; the loop goes on at
+   \again while rows are left. */
+.macro COVERNEXT saved, masks, again
+        .if \saved
+        addw $\saved, %si
+        .endif
+        .if \masks
+        addw $\masks, %bx
+        .endif
+        movl COVER_BANK(%esp), %eax
+        addw $2, %ax
+        andw $6, %ax
+        movl %eax, COVER_BANK(%esp)
+        jnz 9f
+        addw $160, %di
+9:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
+        decb COVER_ROWS(%esp)
+        jnz \again
+        jmp ncr_cover_done
+.endm
+
+        .globl ncr_video_cover
+ncr_video_cover:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %dx, %gs                   /* the first row's segment */
+        movzwl %ax, %edi                /* its first byte */
+        shrl $16, %eax
+        addw %ax, %ax
+        movzwl %ax, %eax
+        shrl $16, %edx
+        pushw %dx                       /* the shift, the rows */
+        pushl %eax                      /* twice the bank */
+        movzwl %cx, %esi                /* the saved bytes */
+        movzwl 26(%esp), %ebx           /* the and-masks */
+        movzwl 30(%esp), %ebp
+        subl %ebx, %ebp                 /* the or-masks, from the and-masks */
+        testw %bx, %bx
+        jz 4f
+        cmpb $0, COVER_SHIFT(%esp)
+        jne 2f
+1:      movw %gs:(%di), %ax             /* unshifted: two bytes */
+        movw %ax, (%esi)
+        andw (%ebx), %ax
+        orw (%ebx,%ebp), %ax
+        movw %ax, %gs:(%di)
+        COVERNEXT 2, 2, 1b
+2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
+        addb %cl, %cl
+3:      movw (%ebx), %ax
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll $8, %eax
+        orl $0xFF0000FF, %eax
+        shrl %cl, %eax                  /* the and-masks, bits 23 to 0 */
+        movw (%ebx,%ebp), %dx
+        xchgb %dl, %dh
+        movzwl %dx, %edx
+        shll $8, %edx
+        shrl %cl, %edx                  /* the or-masks */
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        xchgb %dl, %dh
+        pushw %cx
+        movw %gs:1(%di), %cx
+        movw %cx, 1(%esi)
+        andw %ax, %cx
+        orw %dx, %cx
+        movw %cx, %gs:1(%di)
+        shrl $16, %eax
+        shrl $16, %edx
+        movb %gs:(%di), %cl
+        movb %cl, (%esi)
+        andb %al, %cl
+        orb %dl, %cl
+        movb %cl, %gs:(%di)
+        popw %cx
+        COVERNEXT 3, 2, 3b
+4:      movzbw COVER_SHIFT(%esp), %cx   /* put back: two bytes a row, or three */
+5:      movw (%esi), %ax
+        movw %ax, %gs:(%di)
+        cmpb $3, %cl
+        jne 6f
+        movb 2(%esi), %al
+        movb %al, %gs:2(%di)
+6:      addw %cx, %si
+        COVERNEXT 0, 0, 5b
+ncr_cover_done:
+        addl $6, %esp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
+/* ---- Lines ---------------------------------------------------------------
+
+   void ncr_video_line(x1 | y1 << 16, x2 | y2 << 16, pattern | loop << 8):
+   the pixels of the one-step loop's line from (x1, y1) to (x2, y2) that lie
+   on the screen, ORed or XORed (loop bit 0) with the pattern, dashed or
+   not (loop bit 1). Both coordinates only move one way, so these pixels
+   are one stretch: the line is stepped without drawing to the first of
+   them (32-bit decisions: the ends may lie far off the screen) and the
+   stretch counted, then drawn. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
+   of a loop addresses its own bank with a constant segment and
+   displacement, and a step to the next row is a jump to the next block
+   (and 160 bytes on from bank 3 to bank 0).
+
+   In the loops: AL = the pixel's bits (its mask and the pattern), AH = its
+   mask, DI = its byte, BH = the dash bits (a line is drawn where bit 0 is
+   set, rotated every pixel), CX = pixels left, EBP = the decision less
+   twice the minor length, ESI = twice the minor length, EDX = twice the
+   major length (32 bits: a line may reach far off the screen).
+   A pixel's mask and bits rotate by two bits as the line moves along its
+   byte; the carry out of the mask moves DI to the next byte. A loop ends
+   with RET, into ncr_line_done.
+
+   Dashed lines, which have more time, take one loop for both ORing and
+   XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
+   complement of the bits for OR (which clears them first) and all ones
+   for XOR, and rotates with them. */
+
+/* The stretch of the line on the screen, on the stack while it is found. */
+        .set LINE_X, 0                  /* its first pixel */
+        .set LINE_Y, 2
+        .set LINE_COUNT, 4              /* its pixels */
+        .set LINE_XMAJOR, 6             /* 1: x-major */
+        .set LINE_BACK, 7               /* 1: the minor coordinate steps back */
+        .set LINE_PHASE, 8              /* the first pixel's place in the dash */
+        .set LINE_ENDON, 9              /* 1: the line's end is on the screen */
+        .set LINE_DECISION, 12          /* the decision at the first pixel */
+        .set LINE_MINOR, 16             /* twice the minor length */
+        .set LINE_MAJOR, 20             /* twice the major length */
+        .set LINE_STEP, 24              /* the minor coordinate's step, 1 or -1 */
+        .set LINE_AEND, 28              /* the screen's end along the major coordinate */
+        .set LINE_BEND, 32              /* and along the minor one */
+        .set LINE_PATTERN, 36           /* the pattern, the loop */
+        .set LINE_FRAME, 40
+
+/* One step of the one-step loop: a on, b by the step where the decision
+   EBP is above 0 (ECX and EDX: what the decision then gains). */
+.macro LINESTEP
+        incl %esi
+        testl %ebp, %ebp
+        jle 1f
+        addl LINE_STEP(%esp), %edi
+        addl %edx, %ebp
+        jmp 2f
+1:      addl %ecx, %ebp
+2:
+.endm
+
+/* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
+.macro DOT op, b, dashed
+        .if \dashed
+        rorb $1, %bh
+        jnc 2f
+        .endif
+        .if \b == 0
+        DOTAT \op, \dashed, %gs:(%di)
+        .elseif \b == 1
+        DOTAT \op, \dashed, %gs:0x4000(%di)
+        .elseif \b == 2
+        DOTAT \op, \dashed, %es:(%di)
+        .else
+        DOTAT \op, \dashed, %es:0x4000(%di)
+        .endif
+2:
+.endm
+.macro DOTAT op, dashed, at
+        .if \dashed
+        andb %bl, \at
+        xorb %al, \at
+        .else
+        \op\()b %al, \at
+        .endif
+.endm
+
+/* The next pixel to the right (or the left) in the row; BL rotates with
+   the bits in the dashed loops. The carry out of the mask comes last. */
+.macro ALONG left, dashed
+        .if \left
+        rolb $2, %al
+        .if \dashed
+        rolb $2, %bl
+        .endif
+        rolb $2, %ah
+        sbbw $0, %di
+        .else
+        rorb $2, %al
+        .if \dashed
+        rorb $2, %bl
+        .endif
+        rorb $2, %ah
+        adcw $0, %di
+        .endif
+.endm
+
+/* To the row of bank `next`, `adjust` bytes on. */
+.macro ROW next, adjust
+        .if \adjust
+        addw $\adjust, %di
+        .endif
+.endm
+
+/* x-major: x moves right every pixel, y down or up when the decision says. */
+.macro XBLOCK name, op, b, dashed, next, adjust
+\name\()_\b:
+        DOT \op, \b, \dashed
+        ALONG 0, \dashed
+        addl %esi, %ebp
+        jg 1f
+        loop \name\()_\b
+        retw
+1:      subl %edx, %ebp
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+.endm
+
+/* y-major: y moves down every pixel, x right or left when the decision says. */
+.macro YBLOCK name, op, b, dashed, next, adjust, left
+\name\()_\b:
+        DOT \op, \b, \dashed
+        addl %esi, %ebp
+        jg 1f
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+1:      subl %edx, %ebp
+        ALONG \left, \dashed
+        ROW \next, \adjust
+        loop \name\()_\next
+        retw
+.endm
+
+/* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
+   between them stays within a short jump. */
+.macro XDOWN name, op, dashed
+        XBLOCK \name, \op, 0, \dashed, 1, 0
+        XBLOCK \name, \op, 1, \dashed, 2, 0
+        XBLOCK \name, \op, 3, \dashed, 0, 160
+        XBLOCK \name, \op, 2, \dashed, 3, 0
+.endm
+.macro XUP name, op, dashed
+        XBLOCK \name, \op, 0, \dashed, 3, -160
+        XBLOCK \name, \op, 1, \dashed, 0, 0
+        XBLOCK \name, \op, 3, \dashed, 2, 0
+        XBLOCK \name, \op, 2, \dashed, 1, 0
+.endm
+.macro YDOWN name, op, dashed, left
+        YBLOCK \name, \op, 0, \dashed, 1, 0, \left
+        YBLOCK \name, \op, 1, \dashed, 2, 0, \left
+        YBLOCK \name, \op, 3, \dashed, 0, 160, \left
+        YBLOCK \name, \op, 2, \dashed, 3, 0, \left
+.endm
+
+        .globl ncr_video_line
+ncr_video_line:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        pushw %es
+        subl $LINE_FRAME, %esp
+        movl %ecx, LINE_PATTERN(%esp)
+        movswl %ax, %esi
+        sarl $16, %eax
+        movl %eax, %edi                 /* ESI, EDI = x1, y1 */
+        movswl %dx, %ebx
+        sarl $16, %edx
+        movl %edx, %ebp                 /* EBX, EBP = x2, y2 */
+        movl %ebx, %eax
+        subl %esi, %eax
+        cdq
+        xorl %edx, %eax
+        subl %edx, %eax                 /* |x2 - x1| */
+        movl %ebp, %ecx
+        subl %edi, %ecx
+        movl %ecx, %edx
+        sarl $31, %edx
+        xorl %edx, %ecx
+        subl %edx, %ecx                 /* |y2 - y1| */
+        movb $1, LINE_XMAJOR(%esp)
+        movl $640, LINE_AEND(%esp)
+        movl $400, LINE_BEND(%esp)
+        cmpl %ecx, %eax
+        jge 1f
+        movb $0, LINE_XMAJOR(%esp)      /* y-major: walked as if y were x */
+        movl $400, LINE_AEND(%esp)
+        movl $640, LINE_BEND(%esp)
+        xchgl %esi, %edi
+        xchgl %ebx, %ebp
+1:      cmpl %ebx, %esi
+        jle 2f
+        xchgl %esi, %ebx                /* from the lower end */
+        xchgl %edi, %ebp
+2:      /* ESI, EDI = a, b (the major and the minor coordinate), EBX, EBP = where they end */
+        movb $0, LINE_ENDON(%esp)
+        cmpl LINE_AEND(%esp), %ebx
+        jae 3f
+        cmpl LINE_BEND(%esp), %ebp
+        jae 3f
+        movb $1, LINE_ENDON(%esp)       /* the end is on the screen */
+3:      movl %ebp, %ecx
+        subl %edi, %ecx
+        movl $1, LINE_STEP(%esp)
+        movb $0, LINE_BACK(%esp)
+        jns 4f
+        negl %ecx
+        movl $-1, LINE_STEP(%esp)
+        movb $1, LINE_BACK(%esp)
+4:      movl %ebx, %eax
+        subl %esi, %eax                 /* the major length */
+        addl %ecx, %ecx                 /* ECX = twice the minor length */
+        movl %ecx, %ebp
+        subl %eax, %ebp                 /* EBP = the decision */
+        addl %eax, %eax
+        movl %eax, LINE_MAJOR(%esp)
+        movl %ecx, LINE_MINOR(%esp)
+        movl %ecx, %edx
+        subl %eax, %edx                 /* EDX = twice (minor - major) */
+        xorl %eax, %eax                 /* EAX = the pixel's place on the line */
+        /* Stepped without drawing to the first pixel on the screen. */
+5:      cmpl LINE_AEND(%esp), %esi
+        jae 6f
+        cmpl LINE_BEND(%esp), %edi
+        jb 7f
+6:      cmpl %ebx, %esi
+        je ncr_line_done                /* none is on the screen */
+        LINESTEP
+        incl %eax
+        jmp 5b
+7:      movb %al, LINE_PHASE(%esp)
+        andb $3, LINE_PHASE(%esp)
+        movl %ebp, LINE_DECISION(%esp)
+        movw %si, LINE_X(%esp)
+        movw %di, LINE_Y(%esp)
+        cmpb $0, LINE_XMAJOR(%esp)
+        jne 8f
+        movw %di, LINE_X(%esp)
+        movw %si, LINE_Y(%esp)
+8:      cmpb $0, LINE_ENDON(%esp)
+        je 9f
+        movl %ebx, %eax                 /* to the end */
+        subl %esi, %eax
+        incl %eax
+        jmp 11f
+9:      xorl %eax, %eax                 /* to the end, or to the last pixel on the screen */
+10:     incl %eax
+        cmpl %ebx, %esi
+        je 11f
+        LINESTEP
+        cmpl LINE_AEND(%esp), %esi
+        jae 11f
+        cmpl LINE_BEND(%esp), %edi
+        jb 10b
+11:     movw %ax, LINE_COUNT(%esp)
+        movl %esp, %eax
+        movw LINE_PATTERN(%esp), %dx
+        /* The loop's registers from the stretch at EAX. */
+        movw $0xA800, %cx
+        movw %cx, %es
+        movw $0xB800, %cx
+        movw %cx, %gs
+        pushw $ncr_line_done
+        movw %dx, %si                   /* SI: the pattern, the loop (dashed 2, XOR 1) */
+        /* The loop's entry: 4 (4 shape + loop) + the first pixel's bank. */
+        movb LINE_BACK(%eax), %bl
+        cmpb $0, LINE_XMAJOR(%eax)
+        jne 1f
+        addb $2, %bl                    /* y-major */
+1:      shlb $2, %bl
+        orb %dh, %bl
+        shlb $2, %bl
+        movw LINE_Y(%eax), %di
+        movw %di, %cx
+        andb $3, %cl
+        orb %cl, %bl
+        movzbw %bl, %bx
+        addw %bx, %bx
+        pushw ncr_line_entries(%bx)
+        shrw $2, %di
+        imulw $160, %di, %di
+        movw LINE_X(%eax), %cx
+        shrw $2, %cx
+        addw %cx, %di                   /* the first pixel's byte */
+        movb LINE_PHASE(%eax), %cl
+        movb $0x33, %bh
+        rorb %cl, %bh                   /* two on, two off from the first pixel's place */
+        movb LINE_X(%eax), %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xC0, %ch
+        shrb %cl, %ch                   /* its mask */
+        movw %si, %dx
+        andb %ch, %dl                   /* its bits */
+        movb %dl, %bl
+        notb %bl                        /* dashed, ORed: the bits cleared first */
+        testb $1, %dh
+        jz 2f
+        movb $0xFF, %bl                 /* XORed: nothing cleared */
+2:      movb %ch, %dh
+        pushw %dx                       /* bits, mask */
+        movw LINE_COUNT(%eax), %cx
+        movl LINE_MINOR(%eax), %esi
+        movl LINE_DECISION(%eax), %ebp
+        subl %esi, %ebp
+        movl LINE_MAJOR(%eax), %edx
+        popw %ax
+        retw                            /* into the loop */
+ncr_line_done:
+        addl $LINE_FRAME, %esp
+        popw %es
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
+
+/* Loop k (shape * 4 + dashed * 2 + xor; shapes: x-major down, x-major up,
+   y-major right, y-major left) entered at bank b: entry 4k + b. */
+.macro ENTRIES name
+        .word \name\()_0, \name\()_1, \name\()_2, \name\()_3
+.endm
+        .section .rodata.ncr_line_entries, "a", @progbits
+        .balign 2
+ncr_line_entries:
+        ENTRIES xdo
+        ENTRIES xdx
+        ENTRIES xdh
+        ENTRIES xdh
+        ENTRIES xuo
+        ENTRIES xux
+        ENTRIES xuh
+        ENTRIES xuh
+        ENTRIES yro
+        ENTRIES yrx
+        ENTRIES yrh
+        ENTRIES yrh
+        ENTRIES ylo
+        ENTRIES ylx
+        ENTRIES ylh
+        ENTRIES ylh
+
+        .text
+        XDOWN xdo, or, 0
+        XDOWN xdx, xor, 0
+        XDOWN xdh, andxor, 1
+        XUP xuo, or, 0
+        XUP xux, xor, 0
+        XUP xuh, andxor, 1
+        YDOWN yro, or, 0, 0
+        YDOWN yrx, xor, 0, 0
+        YDOWN yrh, andxor, 1, 0
+        YDOWN ylo, or, 0, 1
+        YDOWN ylx, xor, 0, 1
+        YDOWN ylh, andxor, 1, 1
+
+        .section .note.GNU-stack, "", @progbits
