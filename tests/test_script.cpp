@@ -119,6 +119,47 @@ TEST(ScriptParse, CountedStringHoldsAt255Characters) {
     EXPECT_EQ(errorOf("GlyphStringAt bytes(" + std::string(600, 'F') + ") 0 0"), "");
 }
 
+// Lines are read by masks of whole lines and by names compared many bytes
+// at a time where the text goes on far enough, by plainer readers near its
+// end: a line means the same, or is refused with the same words, either way.
+TEST(ScriptParse, ALineReadsTheSameWithMoreTextAfterIt) {
+    const char* lines[] = {
+        "Line 0 1 639 399",      "Line -32768 -1 65535 00007",   "Line 1 2 3 99999",     "Line 1 2 3 65536",
+        "Line 1 2 3 -32769",     "Line 1 2 3 -",                 "Line 1 2 3 4-",        "Line 1 2 3 1-2",
+        "Line 1 2 3 0x10",       "Line 1 2 3",                   "Line 1 2 3 4 5",       "  Line\t1  2\t3 4  ",
+        "SetColor 6#comment",    "SetColor 6 # comment",         "Setcolor 6",           "SetColorX 6",
+        "GetColor",              "GetScratchBuffer 1",           "ReadRows 396 10",      "SetHighlightMode",
+        "TextAt 5 \"AB\" 0 0",   "GlyphStringAt bytes(41) 1 2",  "DrawDotList 2 [1 2, 3 4]", "Line a 2 3 4",
+        "Line 1 2 3 +4",         "NullOperation 1 2 3",          "# only a comment",     "",
+    };
+    auto outcome = [](const std::string& text) {
+        std::ostringstream s;
+        try {
+            for (const ScriptCall& c : parse(text)) {
+                s << c.operation->name << '@' << c.line;
+                for (const ScriptArg& a : c.args) {
+                    if (const uint16_t* w = std::get_if<uint16_t>(&a)) s << ' ' << *w;
+                    else s << " [" << std::get<Bytes>(a).size() << " bytes]";
+                }
+                s << ';';
+            }
+        } catch (const ScriptError& e) {
+            s << "error: " << e.what();
+        }
+        return s.str();
+    };
+    const std::string after = "\n# " + std::string(64, '-') + "\n";
+    for (const char* line : lines) {
+        for (const char* ending : {"", "\r"}) {
+            SCOPED_TRACE(std::string(line) + ending);
+            const std::string alone = outcome(std::string(line) + ending);
+            EXPECT_EQ(outcome(std::string(line) + ending + after), alone);
+            EXPECT_EQ(outcome(std::string(line) + ending + "\n" + line + after),
+                      alone.find("error") == 0 ? alone : outcome(std::string(line) + ending + "\n" + line));
+        }
+    }
+}
+
 TEST(ScriptParse, ArgumentsInDeclaredOrder) {
     auto calls = parse("DrawBitmap bytes(AA) 1 2 3 4 5 6 7\nReadRows 396 10\nOpen 4");
     ASSERT_EQ(calls.size(), 3u);

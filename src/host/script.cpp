@@ -476,13 +476,16 @@ private:
     static constexpr size_t kSize = 256;
     // Names compared 16 bytes at a time where the text allows.
     static bool same(const NameEntry& e, const char* p, size_t length, size_t readable) {
-        if (readable < 16) return std::memcmp(e.name, p, length) == 0;
-        uint64_t a[2], b[2];
-        std::memcpy(a, p, 16);
-        std::memcpy(b, e.name, 16);
-        const uint64_t keep0 = length >= 8 ? ~0ull : (1ull << (8 * length)) - 1;
-        const uint64_t keep1 = length >= 16 ? ~0ull : length <= 8 ? 0 : (1ull << (8 * (length - 8))) - 1;
-        return ((a[0] & keep0) == b[0]) & ((a[1] & keep1) == b[1]);
+#if defined(__SSE2__)
+        if (readable >= 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.name));
+            const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            return (equal | ~((1u << length) - 1)) == ~0u;
+        }
+#endif
+        (void)readable;
+        return std::memcmp(e.name, p, length) == 0;
     }
     static size_t slotFor(size_t length, char first, char last) {
         uint32_t h = uint32_t(length) * 0x9E3779B1u ^ uint32_t(uint8_t(first)) << 8 ^ uint32_t(uint8_t(last)) << 16;
@@ -494,7 +497,7 @@ private:
     NameEntry entry_[kSize];
 };
 
-const NameTable& names() {
+inline const NameTable& names() {
     static const NameTable table;
     return table;
 }
@@ -771,10 +774,106 @@ ScriptCall toCall(const ParsedLine& p) {
     return call;
 }
 
+#if defined(__SSE2__)
+// The plainest lines, nearly all of a script: a name and words of decimal
+// digits (a minus sign before some), blanks between, the newline within
+// 32 bytes. The whole line is classified at once, 32 characters in two
+// loads, and its tokens found from the masks, so that no branch depends on
+// how long a token is. Anything else (a comment, a literal, hexadecimal,
+// a longer line, the end of the text near) is left to the scanners above:
+// then this gives false and reads nothing.
+class PlainLine {
+public:
+    static constexpr size_t kReach = 40;  // bytes read from the line's start
+
+    // The call on the line at p (with kReach bytes readable) into out, and
+    // the bytes the line takes with its newline; false for any other line.
+    // Without Values only what makes the line right or wrong is worked out.
+    template <bool Values>
+    static bool read(const char* p, ParsedLine& out, size_t& taken) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const uint32_t newline = mask(lo, hi, [](__m128i c) { return _mm_cmpeq_epi8(c, _mm_set1_epi8('\n')); });
+        if (newline == 0) return false;
+        size_t length = size_t(__builtin_ctz(newline));
+        taken = length + 1;
+        if (length > 0 && p[length - 1] == '\r') --length;
+        const uint32_t inLine = (1u << length) - 1;
+        const uint32_t blank = inLine & mask(lo, hi, [](__m128i c) {
+            return _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t')));
+        });
+        const uint32_t digit = inLine & mask(lo, hi, [](__m128i c) {
+            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8('0')), c),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8('9')), c));
+        });
+        const uint32_t letter = inLine & mask(lo, hi, [](__m128i c) {
+            const __m128i l = _mm_or_si128(c, _mm_set1_epi8(0x20));
+            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(l, _mm_set1_epi8('a')), l),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8('z')), l));
+        });
+        const uint32_t minus = inLine & mask(lo, hi, [](__m128i c) { return _mm_cmpeq_epi8(c, _mm_set1_epi8('-')); });
+        const uint32_t solid = inLine & ~blank;
+        if (solid == 0 || (solid & ~(letter | digit | minus)) != 0) return false;
+        uint32_t starts = solid & ~(solid << 1), ends = solid & ~(solid >> 1);
+        // The name: letters from the first token's start to its end.
+        const int nameStart = __builtin_ctz(starts), nameEnd = __builtin_ctz(ends);
+        const uint32_t name = ((2u << nameEnd) - 1) & ~((1u << nameStart) - 1);
+        if ((name & ~letter) != 0) return false;
+        const NameEntry* e = names().find(p + nameStart, size_t(nameEnd - nameStart + 1), kReach - nameStart);
+        if (!e) return false;
+        starts &= starts - 1;
+        ends &= ends - 1;
+        // The words: digits, a minus sign only first and never alone.
+        const uint32_t words = solid & ~name;
+        if ((words & letter) != 0 || (minus & ~starts) != 0 || (minus & ends) != 0) return false;
+        out.op = e->op;
+        out.count = e->arity;
+        out.bytes.clear();
+        for (int arg = 0; arg < e->arity; ++arg) {
+            if (e->kinds[arg] != ParamKind::Word || starts == 0) return false;
+            const int start = __builtin_ctz(starts), end = __builtin_ctz(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            const bool negative = p[start] == '-';
+            const int first = start + negative, count = end - first + 1;
+            if (count > 5) return false;
+            // Checking needs the value only where five digits may exceed the range.
+            if (!Values && count < 5) continue;
+            uint64_t v;
+            std::memcpy(&v, p + first, 8);
+            // The digits moved to the top bytes (zeros before them), then combined in pairs.
+            uint64_t d = (v & 0x0F0F0F0F0F0F0F0Full) << (64 - 8 * count);
+            d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+            d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+            const uint32_t value = uint32_t((d * 10000 + (d >> 32)) & 0xFFFFFFFFull);
+            if (negative ? value > 32768 : value > 65535) return false;
+            out.word[arg] = uint16_t(negative ? 0u - value : value);
+        }
+        return starts == 0;
+    }
+
+private:
+    template <class Test>
+    static uint32_t mask(__m128i lo, __m128i hi, Test test) {
+        return uint32_t(_mm_movemask_epi8(test(lo))) | uint32_t(_mm_movemask_epi8(test(hi))) << 16;
+    }
+};
+#endif
+
 // The next line of `rest` that holds a call, into `out`; false at the end.
+// Without Values (a check) the words of plain lines may be left unread.
+template <bool Values = true>
 bool nextLine(std::string_view& rest, int& lineNo, const std::string& file, ParsedLine& out) {
     while (!rest.empty()) {
         ++lineNo;
+#if defined(__SSE2__)
+        size_t taken;
+        if (rest.size() >= PlainLine::kReach && PlainLine::read<Values>(rest.data(), out, taken)) {
+            out.line = lineNo;
+            rest.remove_prefix(taken);
+            return true;
+        }
+#endif
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
@@ -941,7 +1040,7 @@ void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& o
 void checkScript(std::string_view text, const std::string& fileName) {
     ParsedLine parsed;
     int line = 0;
-    while (nextLine(text, line, fileName, parsed)) {
+    while (nextLine<false>(text, line, fileName, parsed)) {
     }
 }
 

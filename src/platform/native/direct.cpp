@@ -5,8 +5,9 @@
 // A circle's and a string's windows start at the row's first byte and end
 // at most 159 bytes after it, so they never meet the next row of the bank
 // (160 bytes on); a rectangle's lie on 32-byte boundaries, from up to 31
-// bytes before its first byte to up to 31 after its last. None leaves the
-// memory of the banks and what lies between them. The functions that draw are built twice, for AVX2 and
+// bytes before its first byte to up to 31 after its last, a wide one's
+// over the whole rows between. None leaves the memory of the banks and
+// what lies between them. The functions that draw are built twice, for AVX2 and
 // for the baseline processor, and the program takes the one its
 // processor runs when it starts.
 #include "raster/direct.h"
@@ -79,30 +80,27 @@ inline uint8_t* BankBytes(int bank) { return platform::videoBank(BankSegmentTabl
 
 // ---- Rectangles ---------------------------------------------------------
 
-// Every row of the rectangle has the same shape: its K window masks are
-// worked out once, and each row is K loads, combines and stores of windows
-// on 32-byte boundaries (every row of every bank lies the same way to
-// them). Rows go bank by bank, top to bottom; the pixels do not depend on
-// the order.
-//
-// Six windows reach 32 bytes into the next row of the bank, the same
-// window as that row's first: taken one after the other, each row would
-// wait for the one before. Such rows go every other one, in two passes.
+// Every row of a narrower rectangle has the same shape: its K window masks
+// are worked out once, and each row is K loads, combines and stores of
+// windows on 32-byte boundaries (every row of every bank lies the same way
+// to them). Rows go bank by bank, top to bottom; the pixels do not depend
+// on the order. At most four windows a row reach no further than the next
+// row's first byte.
 template <VideoOp Op, int K>
 NCR_INLINE void RectRows(int y1, int y2, int firstByte, const Window* masks) {
-    constexpr int kStride = K * kWindow > kRowBytes ? 2 : 1;
+    static_assert(K * kWindow <= kRowBytes);
     for (int b = 0; b < 4; ++b) {
         const int first = y1 + ((b - y1) & 3);
         if (first > y2) continue;
-        const int rowsInBank = (y2 - first) / 4 + 1;
-        uint8_t* const top = BankBytes(b) + RowOffsetTable[first] + firstByte;
-        for (int pass = 0; pass < kStride; ++pass) {
-            uint8_t* p = top + pass * kRowBytes;
-            for (int rows = (rowsInBank - pass + kStride - 1) / kStride; rows > 0; --rows, p += kStride * kRowBytes)
-                for (int k = 0; k < K; ++k) Store(p + kWindow * k, Apply<Op>(Load(p + kWindow * k), masks[k]));
-        }
+        uint8_t* p = BankBytes(b) + RowOffsetTable[first] + firstByte;
+        for (int rows = (y2 - first) / 4 + 1; rows > 0; --rows, p += kRowBytes)
+            for (int k = 0; k < K; ++k) Store(p + kWindow * k, Apply<Op>(Load(p + kWindow * k), masks[k]));
     }
 }
+
+// Rectangles at least this many bytes wide go as periodic runs, which cost
+// what whole rows cost; narrower ones go row by row.
+constexpr int kWidePeriodic = 96;
 
 // The first k bytes of a window (k up to 32).
 NCR_INLINE Window FirstBytes(int k) { return Load(SlideTable.prefix + kWindow - k); }
@@ -150,6 +148,47 @@ NCR_INLINE void WholeRows(int y1, int y2, uint8_t value) {
     }
 }
 
+// Wide rectangles: each bank's share is one run over its rows, the gaps
+// between them included, a row's 160 bytes (five windows, as every row lies
+// the same way to the 32-byte boundaries) at a time, all five loaded before
+// any is stored, under five masks that give the gaps no bits. The first
+// window of the run reaches into the row above, the last row's end lies in
+// the window after the run: those windows keep their parts of the row only.
+template <VideoOp Op>
+NCR_INLINE void PeriodicRows(int y1, int y2, const Window* rowMask) {
+    const int phase = int(reinterpret_cast<uintptr_t>(BankBytes(0)) & (kWindow - 1));
+    alignas(kWindow) uint8_t twice[2 * kRowBytes];
+    for (int k = 0; k < 5; ++k) {
+        Store(twice + kWindow * k, rowMask[k]);
+        Store(twice + kRowBytes + kWindow * k, rowMask[k]);
+    }
+    Window m[5];
+    for (int k = 0; k < 5; ++k) m[k] = Load(twice + kRowBytes + kWindow * k - phase);
+    const Window before = FirstBytes(phase);  // bytes of the row above in the first window
+    for (int b = 0; b < 4; ++b) {
+        const int first = y1 + ((b - y1) & 3);
+        const int last = y2 - ((y2 - b) & 3);
+        if (first > last) continue;
+        uint8_t* p = BankBytes(b) + RowOffsetTable[first] - phase;
+        uint8_t* const end = BankBytes(b) + RowOffsetTable[last] + kRowBytes - phase;
+        Store(p, Apply<Op>(Load(p), m[0] & ~before));
+        Store(p + kWindow, Apply<Op>(Load(p + kWindow), m[1]));
+        Store(p + 2 * kWindow, Apply<Op>(Load(p + 2 * kWindow), m[2]));
+        Store(p + 3 * kWindow, Apply<Op>(Load(p + 3 * kWindow), m[3]));
+        Store(p + 4 * kWindow, Apply<Op>(Load(p + 4 * kWindow), m[4]));
+        for (p += kRowBytes; p != end; p += kRowBytes) {
+            const Window a = Load(p), c = Load(p + kWindow), d = Load(p + 2 * kWindow), e = Load(p + 3 * kWindow),
+                         f = Load(p + 4 * kWindow);
+            Store(p, Apply<Op>(a, m[0]));
+            Store(p + kWindow, Apply<Op>(c, m[1]));
+            Store(p + 2 * kWindow, Apply<Op>(d, m[2]));
+            Store(p + 3 * kWindow, Apply<Op>(e, m[3]));
+            Store(p + 4 * kWindow, Apply<Op>(f, m[4]));
+        }
+        if (phase) Store(end, Apply<Op>(Load(end), m[0] & before));
+    }
+}
+
 template <VideoOp Op>
 NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
     if (x1 == 0 && x2 == kScreenWidth - 1) {
@@ -159,9 +198,26 @@ NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
     // The windows start on the boundary at or before the first byte, phase
     // bytes before it; those bytes, and the bytes after the last, get no bits.
     const int L = x1 >> 2, n = (x2 >> 2) - L + 1, p = x1 & 3, q = x2 & 3;
+    if (n >= kWidePeriodic) {
+        // The row's coverage, window j over its bytes 32j to 32j + 31.
+        Window rowMask[5];
+        const Window v = Splat(Op == VideoOp::And ? 0xFF : value);
+        for (int j = 0; j < 5; ++j) {
+            const int first = L - kWindow * j, last = (x2 >> 2) - kWindow * j;
+            if (last < 0 || first >= kWindow) {
+                rowMask[j] = Window{};
+                continue;
+            }
+            const Window left = first < 0 ? Splat(0xFF) : Load(SlideTable.leftSlide[p] + kWindow - first);
+            rowMask[j] = left & RightMask(q, last) & v;
+        }
+        PeriodicRows<Op>(y1, y2, rowMask);
+        return;
+    }
     const int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
-    const int K = (phase + n - 1) / kWindow + 1;
-    Window masks[6];
+    const int K = (phase + n - 1) / kWindow + 1;  // at most 4 below kWidePeriodic bytes
+    static_assert((kWindow - 1 + kWidePeriodic - 1 - 1) / kWindow + 1 <= 4);
+    Window masks[4];
     const Window v = Splat(Op == VideoOp::And ? 0xFF : value);
     for (int k = 0; k < K; ++k) {
         const Window left = k == 0 ? Load(SlideTable.leftSlide[p] + kWindow - phase) : Splat(0xFF);
@@ -172,9 +228,7 @@ NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
         case 1: RectRows<Op, 1>(y1, y2, start, masks); break;
         case 2: RectRows<Op, 2>(y1, y2, start, masks); break;
         case 3: RectRows<Op, 3>(y1, y2, start, masks); break;
-        case 4: RectRows<Op, 4>(y1, y2, start, masks); break;
-        case 5: RectRows<Op, 5>(y1, y2, start, masks); break;
-        default: RectRows<Op, 6>(y1, y2, start, masks); break;
+        default: RectRows<Op, 4>(y1, y2, start, masks); break;
     }
 }
 
