@@ -254,6 +254,16 @@ ncr_glyph_bar:
         addw %bx, %bx
 .endm
 
+/* A clipped glyph's byte in \reg, ORed or XORed (DH bit 0) into \at. */
+.macro GLYPHPUT reg, at
+        testb $1, %dh
+        jnz 7f
+        orb \reg, \at
+        jmp 8f
+7:      xorb \reg, \at
+8:
+.endm
+
 .macro GLYPH name, op
 \name\()_8:                           /* unshifted, eight rows: two a turn, */
 1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
@@ -300,36 +310,6 @@ ncr_glyph_bar:
         subw $160, %di
 2:      decw %bp
         jnz 1b
-        jmp ncr_glyph_done
-\name\()_c:                           /* clipped: byte by byte */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
-        lodsw
-        cmpw $400, %bp
-        jae 5f                          /* the row is off the screen */
-        xchgb %al, %ah
-        movzwl %ax, %eax
-        shll %cl, %eax
-        testb $2, %ch
-        jz 2f
-        andb %dl, %ah
-        \op\()b %ah, %gs:1(%di)
-2:      testb $4, %ch
-        jz 3f
-        andb %dl, %al
-        \op\()b %al, %gs:2(%di)
-3:      testb $1, %ch
-        jz 5f
-        shrl $16, %eax
-        andb %dl, %al
-        \op\()b %al, %gs:(%di)
-5:      subw $2, %bx
-        jns 6f
-        movw $6, %bx
-        subw $160, %di
-6:      decw %bp
-        subb $16, %ch
-        cmpb $16, %ch
-        jae 1b
         jmp ncr_glyph_done
 .endm
 
@@ -437,11 +417,37 @@ ncr_glyph_clip:
         GLYPH_ADDRESS
         movb $8, %cl
         subb %dl, %cl                   /* CL = 8 - 2s */
-        movb %ah, %dl
-        movb %ah, %dh                   /* the pattern, twice */
-        cmpb $1, %al
-        je ncr_glyph_xor_c
-        jmp ncr_glyph_or_c
+        movb %ah, %dl                   /* the pattern */
+        movb %al, %dh                   /* the kind */
+/* Clipped: byte by byte; DL = the pattern, DH = the kind. */
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        cmpw $400, %bp
+        jae 5f                          /* the row is off the screen */
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        testb $2, %ch
+        jz 2f
+        andb %dl, %ah
+        GLYPHPUT %ah, %gs:1(%di)
+2:      testb $4, %ch
+        jz 3f
+        andb %dl, %al
+        GLYPHPUT %al, %gs:2(%di)
+3:      testb $1, %ch
+        jz 5f
+        shrl $16, %eax
+        andb %dl, %al
+        GLYPHPUT %al, %gs:(%di)
+5:      subw $2, %bx
+        jns 6f
+        movw $6, %bx
+        subw $160, %di
+6:      decw %bp
+        subb $16, %ch
+        cmpb $16, %ch
+        jae 1b
 
 ncr_glyph_done:
         retw
@@ -464,23 +470,28 @@ ncr_glyph_done:
    and bytes with no pixel on. */
 
 /* The frame, below the saved registers: the row's y, its first byte, twice
-   its bank, the rows left, the first byte's column, the width. */
+   its bank, the rows left, the first byte's column, the width, the kind. */
         .set MONO_Y, 0
         .set MONO_BASE, 2
         .set MONO_BANK, 4
         .set MONO_ROWS, 6
         .set MONO_COLUMN, 8
         .set MONO_WIDTH, 10
+        .set MONO_KIND, 11
         .set MONO_FRAME, 12
 
 /* One byte in AL at DI, column BP, when it has a pixel on and lies on the
    screen; then on to the next. */
-.macro MONOPUT op
+.macro MONOPUT
         andb %dl, %al
         jz 9f
         cmpw $160, %bp
         jae 9f
-        \op\()b %al, %gs:(%di)
+        testb $1, MONO_KIND(%esp)
+        jnz 8f
+        orb %al, %gs:(%di)
+        jmp 9f
+8:      xorb %al, %gs:(%di)
 9:      incw %di
         incw %bp
 .endm
@@ -488,7 +499,7 @@ ncr_glyph_done:
 /* In the loop: FS:SI = the next source byte, GS:DI = the byte it goes to,
    BP = that byte's column, BX = the nibble table, CL = s, CH = source bytes
    left in the row, DL = the pattern, DH = the source byte before. */
-.macro MONO name, op
+.macro MONO name
 \name:
 1:      movw MONO_Y(%esp), %ax
         cmpw $400, %ax
@@ -512,11 +523,11 @@ ncr_glyph_done:
         movb %al, %ah
         shrb $4, %al
         xlat
-        MONOPUT \op
+        MONOPUT
         movb %ah, %al
         andb $15, %al
         xlat
-        MONOPUT \op
+        MONOPUT
         decb %ch
         jnz 3b
         movb %dh, %ah                   /* the byte the shift leaves over */
@@ -524,7 +535,7 @@ ncr_glyph_done:
         shrw %cl, %ax
         shrb $4, %al
         xlat
-        MONOPUT \op
+        MONOPUT
 5:      incw MONO_Y(%esp)
         movw MONO_BANK(%esp), %bx
         addw $2, %bx
@@ -566,15 +577,12 @@ ncr_video_mono:
         movl %ecx, %eax
         shrl $16, %eax
         movb %al, MONO_WIDTH(%esp)
+        movb %ch, MONO_KIND(%esp)
         movb %dl, %al                   /* x */
         movb %cl, %dl                   /* the pattern */
-        movb %ch, %ah                   /* the kind */
         movb %al, %cl
         andb $3, %cl                    /* s */
-        cmpb $1, %ah
-        je ncr_mono_xor
-        MONO ncr_mono_or, or
-        MONO ncr_mono_xor, xor
+        MONO ncr_mono_rows
 ncr_mono_done:
         addl $MONO_FRAME, %esp
         popl %edi
@@ -858,7 +866,8 @@ ncr_cover_done:
    byte; the carry out of the mask moves DI to the next byte. A loop ends
    with RET, into ncr_line_done.
 
-   Dashed lines, which have more time, take one loop for both ORing and
+   Dashed lines, which have more time, and y-major ones, which have more
+   with every pixel on a row of its own, take one loop for both ORing and
    XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
    complement of the bits for OR (which clears them first) and all ones
    for XOR, and rotates with them. */
@@ -893,25 +902,26 @@ ncr_cover_done:
 2:
 .endm
 
-/* One pixel in bank b, left out where the line is dashed and bit 0 is clear. */
+/* One pixel in bank b, left out where the line is dashed and bit 0 is
+   clear; `andxor`: ANDed with BL, then XORed. */
 .macro DOT op, b, dashed
         .if \dashed
         rorb $1, %bh
         jnc 2f
         .endif
         .if \b == 0
-        DOTAT \op, \dashed, %gs:(%di)
+        DOTAT \op, %gs:(%di)
         .elseif \b == 1
-        DOTAT \op, \dashed, %gs:0x4000(%di)
+        DOTAT \op, %gs:0x4000(%di)
         .elseif \b == 2
-        DOTAT \op, \dashed, %es:(%di)
+        DOTAT \op, %es:(%di)
         .else
-        DOTAT \op, \dashed, %es:0x4000(%di)
+        DOTAT \op, %es:0x4000(%di)
         .endif
 2:
 .endm
-.macro DOTAT op, dashed, at
-        .if \dashed
+.macro DOTAT op, at
+        .ifc \op, andxor
         andb %bl, \at
         xorb %al, \at
         .else
@@ -920,18 +930,18 @@ ncr_cover_done:
 .endm
 
 /* The next pixel to the right (or the left) in the row; BL rotates with
-   the bits in the dashed loops. The carry out of the mask comes last. */
-.macro ALONG left, dashed
+   the bits where it is ANDed. The carry out of the mask comes last. */
+.macro ALONG left, op
         .if \left
         rolb $2, %al
-        .if \dashed
+        .ifc \op, andxor
         rolb $2, %bl
         .endif
         rolb $2, %ah
         sbbw $0, %di
         .else
         rorb $2, %al
-        .if \dashed
+        .ifc \op, andxor
         rorb $2, %bl
         .endif
         rorb $2, %ah
@@ -950,7 +960,7 @@ ncr_cover_done:
 .macro XBLOCK name, op, b, dashed, next, adjust
 \name\()_\b:
         DOT \op, \b, \dashed
-        ALONG 0, \dashed
+        ALONG 0, \op
         addl %esi, %ebp
         jg 1f
         loop \name\()_\b
@@ -971,7 +981,7 @@ ncr_cover_done:
         loop \name\()_\next
         retw
 1:      subl %edx, %ebp
-        ALONG \left, \dashed
+        ALONG \left, \op
         ROW \next, \adjust
         loop \name\()_\next
         retw
@@ -1177,12 +1187,12 @@ ncr_line_entries:
         ENTRIES xux
         ENTRIES xuh
         ENTRIES xuh
-        ENTRIES yro
-        ENTRIES yrx
+        ENTRIES yrs
+        ENTRIES yrs
         ENTRIES yrh
         ENTRIES yrh
-        ENTRIES ylo
-        ENTRIES ylx
+        ENTRIES yls
+        ENTRIES yls
         ENTRIES ylh
         ENTRIES ylh
 
@@ -1193,11 +1203,9 @@ ncr_line_entries:
         XUP xuo, or, 0
         XUP xux, xor, 0
         XUP xuh, andxor, 1
-        YDOWN yro, or, 0, 0
-        YDOWN yrx, xor, 0, 0
+        YDOWN yrs, andxor, 0, 0
         YDOWN yrh, andxor, 1, 0
-        YDOWN ylo, or, 0, 1
-        YDOWN ylx, xor, 0, 1
+        YDOWN yls, andxor, 0, 1
         YDOWN ylh, andxor, 1, 1
 
         .section .note.GNU-stack, "", @progbits
