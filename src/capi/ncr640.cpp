@@ -174,16 +174,6 @@ std::vector<uint8_t> readFile(const char* path) {
     return bytes;
 }
 
-std::string argumentList(const Operation& op) {
-    std::string names;
-    for (const Param& p : op.params()) {
-        if (isHostSupplied(p.kind)) continue;
-        if (!names.empty()) names += ' ';
-        names += p.name;
-    }
-    return names;
-}
-
 const char* kindName(int kind) {
     switch (kind) {
         case NCR640_ARG_WORD: return "a word";

@@ -1037,6 +1037,16 @@ int slotOf(std::string_view name) {
     return op->slot;
 }
 
+std::string argumentList(const Operation& op) {
+    std::string names;
+    for (const Param& p : op.params()) {
+        if (isHostSupplied(p.kind)) continue;
+        if (!names.empty()) names += ' ';
+        names += p.name;
+    }
+    return names;
+}
+
 std::span<const ManualSection> manualSections() { return kSections; }
 
 std::vector<std::string_view> closeOperationNames(std::string_view name) {

@@ -101,6 +101,10 @@ const Operation* findOperation(std::string_view name);
 // numbers by hand. Throws std::invalid_argument for a name not in the catalog.
 int slotOf(std::string_view name);
 
+// The names of the arguments a script line gives, blank-separated, as the
+// messages about a wrong argument count list them.
+std::string argumentList(const Operation& op);
+
 // Operation names close to a misspelt one, best first (at most three);
 // empty when none is close. For "did you mean" in messages.
 std::vector<std::string_view> closeOperationNames(std::string_view name);

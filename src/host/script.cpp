@@ -281,16 +281,6 @@ private:
     int line_;
 };
 
-std::string argumentList(const Operation& op) {
-    std::string names;
-    for (const Param& p : op.params()) {
-        if (isHostSupplied(p.kind)) continue;
-        if (!names.empty()) names += ' ';
-        names += p.name;
-    }
-    return names;
-}
-
 const char* acceptedLiterals(ParamKind kind) {
     switch (kind) {
         case ParamKind::CountedString:
