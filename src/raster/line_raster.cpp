@@ -387,15 +387,19 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
-constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
-
-}  // namespace
-
-void PlotPixel(int16_t x, int16_t y) {
+// The pixel at device (x, y) where it is on the screen; kept inline where a
+// caller plots an outline point by point.
+[[gnu::always_inline]] inline void PlotOnScreen(int16_t x, int16_t y) {
     if (!OnScreen(x, y)) return;
     uint8_t pattern = color.colorPattern;
     WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
 }
+
+constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
+
+}  // namespace
+
+void PlotPixel(int16_t x, int16_t y) { PlotOnScreen(x, y); }
 
 void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
     uint8_t pattern = color.colorPattern;
@@ -416,7 +420,7 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     if (x > state.clipX2 || y > state.clipY2) return;
     if (x < state.clipX1 || y < state.clipY1) return;
     DevicePoint p = MapPoint(x, y);
-    PlotPixel(p.x, p.y);
+    PlotOnScreen(p.x, p.y);
 }
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

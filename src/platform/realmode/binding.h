@@ -160,14 +160,23 @@ inline void farWrite8(FarPtr p, uint8_t value) {
     asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
                  :: "r"(p.segment), "r"(uint32_t(p.offset)), "q"(value) : "memory");
 }
+// A word at once, but at offset 0xFFFF, where it wraps to the segment's
+// start and goes a byte at a time.
 inline uint16_t farRead16(FarPtr p) {
-    uint8_t low = farRead8(p);
-    uint8_t high = farRead8(FarOffset(p, 1));
-    return uint16_t(low | high << 8);
+    if (p.offset == 0xFFFF) return uint16_t(farRead8(p) | farRead8(FarOffset(p, 1)) << 8);
+    uint16_t value;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(value) : "r"(p.segment), "r"(uint32_t(p.offset)) : "memory");
+    return value;
 }
 inline void farWrite16(FarPtr p, uint16_t value) {
-    farWrite8(p, uint8_t(value));
-    farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
+    if (p.offset == 0xFFFF) {
+        farWrite8(p, uint8_t(value));
+        farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
+        return;
+    }
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 :: "r"(p.segment), "r"(uint32_t(p.offset)), "r"(value) : "memory");
 }
 
 // DOS int 21h. ES is given back in the same statement that changes it.

@@ -61,6 +61,10 @@ ncr_core_store:
         rep stosb %al, %es:(%di)
         retw
 
+/* In a section of its own: the image's raster code takes rows, not runs,
+   and the link drops what no one calls. */
+        .section .text.ncr_video_run, "ax", @progbits
+
 /* void ncr_video_run(segment, offset, value | kind << 8, count): `count`
    bytes from segment:offset stored (kind 0), XORed (1) or ORed (2) with
    the value. The offsets stay inside the segment. */
@@ -280,37 +284,6 @@ ncr_glyph_bar:
 2:      decw %bp
         jnz 1b
         jmp ncr_glyph_done
-\name\()_0:                           /* unshifted: two bytes */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
-        lodsw
-        andw %dx, %ax
-        \op\()w %ax, %gs:(%di)
-        subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
-\name\()_s:                           /* shifted: three bytes */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
-        lodsw
-        xchgb %al, %ah
-        movzwl %ax, %eax
-        shll %cl, %eax
-        xchgb %al, %ah                  /* the second and third bytes, in memory order */
-        andw %dx, %ax
-        \op\()w %ax, %gs:1(%di)
-        shrl $16, %eax
-        andb %dl, %al
-        \op\()b %al, %gs:(%di)
-        subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
 .endm
 
         .globl ncr_video_glyph
@@ -377,17 +350,13 @@ ncr_glyph_rows:
         cmpb $8, %cl
         jne 2f
         cmpw $8, %bp
-        jne 1f
+        jne 2f                          /* the bar: as if shifted, its third byte empty */
         shrw $1, %bp
         cmpb $1, %al
         je ncr_glyph_xor_8
         jmp ncr_glyph_or_8
-1:      cmpb $1, %al
-        je ncr_glyph_xor_0
-        jmp ncr_glyph_or_0
-2:      cmpb $1, %al
-        je ncr_glyph_xor_s
-        jmp ncr_glyph_or_s
+2:      movb %al, %ch
+        jmp ncr_glyph_s
 
 /* Some of it off the screen: BP = y, and CH = rows times 16 plus the bytes
    that lie on the screen. */
@@ -454,6 +423,34 @@ ncr_glyph_done:
 
         GLYPH ncr_glyph_or, or
         GLYPH ncr_glyph_xor, xor
+
+/* Shifted: three bytes a row, ORed or XORed as CH bit 0 says. */
+ncr_glyph_s:
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        andw %dx, %ax
+        testb $1, %ch
+        jnz 2f
+        orw %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        orb %al, %gs:(%di)
+        jmp 3f
+2:      xorw %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        xorb %al, %gs:(%di)
+3:      subw $2, %bx
+        jns 4f
+        movw $6, %bx
+        subw $160, %di
+4:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
 
 
 
@@ -600,7 +597,10 @@ ncr_mono_done:
    or (restore) back from it. Double words, then bytes. The driver's data
    is SS's segment here, DS being one of the two ends. */
 
-.macro COPYROW
+/* A row's bytes from DS:SI to ES:DI, then on to the next row: BX = twice
+   its bank, DX = its offset, AX = its segment; BP = rows left, ZF set when
+   none is. A near call. */
+ncr_copy_row:
         movw %cx, %ax
         shrw $2, %cx
         rep movsl %ds:(%si), %es:(%di)
@@ -608,16 +608,13 @@ ncr_mono_done:
         andw $3, %cx
         rep movsb %ds:(%si), %es:(%di)
         movw %ax, %cx
-.endm
-
-/* To the next row: BX = twice its bank, DX = its offset, AX = its segment. */
-.macro COPYSTEP
         addw $2, %bx
         andw $6, %bx
         jnz 1f
         addw $160, %dx
 1:      movw %ss:_ZN3ncr4card13kBankSegmentsE(%bx), %ax
-.endm
+        decw %bp
+        retw
 
         .globl ncr_video_copy
 ncr_video_copy:
@@ -642,18 +639,14 @@ ncr_video_copy:
         movw 24(%esp), %ax
 2:      movw %ax, %ds
         movw %dx, %si
-        COPYROW
-        COPYSTEP
-        decw %bp
+        callw ncr_copy_row
         jnz 2b
         jmp 5f
 3:      movw %ax, %ds                   /* far memory to the screen */
         movw 24(%esp), %ax
 4:      movw %ax, %es
         movw %dx, %di
-        COPYROW
-        COPYSTEP
-        decw %bp
+        callw ncr_copy_row
         jnz 4b
 5:      popw %es
         popw %ds
@@ -746,27 +739,18 @@ ncr_video_read_rows:
         .set COVER_SHIFT, 4
         .set COVER_ROWS, 5
 
-/* Past a row: the saved bytes on by \saved, the masks by \masks (0: not),
-   DI to the next row's first byte and GS to its bank; the loop goes on at
-   \again while rows are left. */
-.macro COVERNEXT saved, masks, again
-        .if \saved
-        addw $\saved, %si
-        .endif
-        .if \masks
-        addw $\masks, %bx
-        .endif
-        movl COVER_BANK(%esp), %eax
+/* To the next row: DI to its first byte and GS to its bank; ZF set when no
+   row is left. A near call (the frame two bytes further up). */
+ncr_cover_next:
+        movl COVER_BANK + 2(%esp), %eax
         addw $2, %ax
         andw $6, %ax
-        movl %eax, COVER_BANK(%esp)
-        jnz 9f
+        movl %eax, COVER_BANK + 2(%esp)
+        jnz 1f
         addw $160, %di
-9:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
-        decb COVER_ROWS(%esp)
-        jnz \again
-        jmp ncr_cover_done
-.endm
+1:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
+        decb COVER_ROWS + 2(%esp)
+        retw
 
         .globl ncr_video_cover
 ncr_video_cover:
@@ -795,7 +779,11 @@ ncr_video_cover:
         andw (%ebx), %ax
         orw (%ebx,%ebp), %ax
         movw %ax, %gs:(%di)
-        COVERNEXT 2, 2, 1b
+        addw $2, %si
+        addw $2, %bx
+        callw ncr_cover_next
+        jnz 1b
+        jmp ncr_cover_done
 2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
         addb %cl, %cl
 3:      movw (%ebx), %ax
@@ -825,7 +813,11 @@ ncr_video_cover:
         orb %dl, %cl
         movb %cl, %gs:(%di)
         popw %cx
-        COVERNEXT 3, 2, 3b
+        addw $3, %si
+        addw $2, %bx
+        callw ncr_cover_next
+        jnz 3b
+        jmp ncr_cover_done
 4:      movzbw COVER_SHIFT(%esp), %cx   /* put back: two bytes a row, or three */
 5:      movw (%esi), %ax
         movw %ax, %gs:(%di)
@@ -834,7 +826,8 @@ ncr_video_cover:
         movb 2(%esi), %al
         movb %al, %gs:2(%di)
 6:      addw %cx, %si
-        COVERNEXT 0, 0, 5b
+        callw ncr_cover_next
+        jnz 5b
 ncr_cover_done:
         addl $6, %esp
         popl %edi
@@ -887,20 +880,21 @@ ncr_cover_done:
         .set LINE_AEND, 28              /* the screen's end along the major coordinate */
         .set LINE_BEND, 32              /* and along the minor one */
         .set LINE_PATTERN, 36           /* the pattern, the loop */
-        .set LINE_FRAME, 40
+        .set LINE_ALONG, 40             /* y-major: the step along the row */
+        .set LINE_FRAME, 44
 
 /* One step of the one-step loop: a on, b by the step where the decision
-   EBP is above 0 (ECX and EDX: what the decision then gains). */
-.macro LINESTEP
+   EBP is above 0 (ECX and EDX: what the decision then gains). A near
+   call, from the walk to a line's stretch on the screen. */
+ncr_line_step:
         incl %esi
         testl %ebp, %ebp
         jle 1f
-        addl LINE_STEP(%esp), %edi
+        addl LINE_STEP + 2(%esp), %edi
         addl %edx, %ebp
-        jmp 2f
+        retw
 1:      addl %ecx, %ebp
-2:
-.endm
+        retw
 
 /* One pixel in bank b, left out where the line is dashed and bit 0 is
    clear; `andxor`: ANDed with BL, then XORed. */
@@ -971,8 +965,9 @@ ncr_cover_done:
         retw
 .endm
 
-/* y-major: y moves down every pixel, x right or left when the decision says. */
-.macro YBLOCK name, op, b, dashed, next, adjust, left
+/* y-major: y moves down every pixel, x right or left when the decision says
+   (one loop for both: the step along the row is called). */
+.macro YBLOCK name, op, b, dashed, next, adjust
 \name\()_\b:
         DOT \op, \b, \dashed
         addl %esi, %ebp
@@ -981,11 +976,20 @@ ncr_cover_done:
         loop \name\()_\next
         retw
 1:      subl %edx, %ebp
-        ALONG \left, \op
+        callw *LINE_ALONG + 2(%esp)     /* x to the right or the left */
         ROW \next, \adjust
         loop \name\()_\next
         retw
 .endm
+
+/* The y-major loops' step along the row, by the line's direction (the
+   frame holds which). */
+ncr_along_right:
+        ALONG 0, andxor
+        retw
+ncr_along_left:
+        ALONG 1, andxor
+        retw
 
 /* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
    between them stays within a short jump. */
@@ -1001,11 +1005,11 @@ ncr_cover_done:
         XBLOCK \name, \op, 3, \dashed, 2, 0
         XBLOCK \name, \op, 2, \dashed, 1, 0
 .endm
-.macro YDOWN name, op, dashed, left
-        YBLOCK \name, \op, 0, \dashed, 1, 0, \left
-        YBLOCK \name, \op, 1, \dashed, 2, 0, \left
-        YBLOCK \name, \op, 3, \dashed, 0, 160, \left
-        YBLOCK \name, \op, 2, \dashed, 3, 0, \left
+.macro YDOWN name, op, dashed
+        YBLOCK \name, \op, 0, \dashed, 1, 0
+        YBLOCK \name, \op, 1, \dashed, 2, 0
+        YBLOCK \name, \op, 3, \dashed, 0, 160
+        YBLOCK \name, \op, 2, \dashed, 3, 0
 .endm
 
         .globl ncr_video_line
@@ -1016,7 +1020,7 @@ ncr_video_line:
         pushl %edi
         pushw %es
         subl $LINE_FRAME, %esp
-        movl %ecx, LINE_PATTERN(%esp)
+        movw %cx, LINE_PATTERN(%esp)
         movswl %ax, %esi
         sarl $16, %eax
         movl %eax, %edi                 /* ESI, EDI = x1, y1 */
@@ -1027,13 +1031,57 @@ ncr_video_line:
         subl %esi, %eax
         cdq
         xorl %edx, %eax
-        subl %edx, %eax                 /* |x2 - x1| */
+        subl %edx, %eax                 /* EAX = |x2 - x1| */
         movl %ebp, %ecx
         subl %edi, %ecx
         movl %ecx, %edx
         sarl $31, %edx
         xorl %edx, %ecx
-        subl %edx, %ecx                 /* |y2 - y1| */
+        subl %edx, %ecx                 /* ECX = |y2 - y1| */
+        cmpl $640, %esi
+        jae ncr_line_walk
+        cmpl $640, %ebx
+        jae ncr_line_walk
+        cmpl $400, %edi
+        jae ncr_line_walk
+        cmpl $400, %ebp
+        jae ncr_line_walk
+        /* Both ends on the screen: from the left end (x-major) or the upper end. */
+        movb $1, LINE_XMAJOR(%esp)
+        movb $0, LINE_BACK(%esp)
+        cmpl %ecx, %eax
+        jl 2f
+        cmpl %ebx, %esi
+        jle 1f
+        xchgl %esi, %ebx
+        xchgl %edi, %ebp
+1:      cmpl %edi, %ebp
+        jge 4f
+        jmp 3f
+2:      movb $0, LINE_XMAJOR(%esp)
+        xchgl %eax, %ecx                /* EAX = the major length, ECX = the minor one */
+        cmpl %ebp, %edi
+        jle 1f
+        xchgl %esi, %ebx
+        xchgl %edi, %ebp
+1:      cmpl %esi, %ebx
+        jge 4f
+3:      movb $1, LINE_BACK(%esp)
+4:      addl %ecx, %ecx
+        movl %ecx, LINE_MINOR(%esp)
+        movl %ecx, %ebp
+        subl %eax, %ebp                 /* the decision */
+        movl %eax, %edx
+        addl %edx, %edx
+        movl %edx, LINE_MAJOR(%esp)
+        incl %eax
+        movl %eax, %ecx                 /* every pixel */
+        xorb %al, %al
+        jmp ncr_line_launch
+
+/* An end off the screen: walked along the major coordinate a, the minor
+   one b, from the lower end of a. */
+ncr_line_walk:
         movb $1, LINE_XMAJOR(%esp)
         movl $640, LINE_AEND(%esp)
         movl $400, LINE_BEND(%esp)
@@ -1048,7 +1096,7 @@ ncr_video_line:
         jle 2f
         xchgl %esi, %ebx                /* from the lower end */
         xchgl %edi, %ebp
-2:      /* ESI, EDI = a, b (the major and the minor coordinate), EBX, EBP = where they end */
+2:      /* ESI, EDI = a, b; EBX, EBP = where they end */
         movb $0, LINE_ENDON(%esp)
         cmpl LINE_AEND(%esp), %ebx
         jae 3f
@@ -1081,19 +1129,14 @@ ncr_video_line:
         jb 7f
 6:      cmpl %ebx, %esi
         je ncr_line_done                /* none is on the screen */
-        LINESTEP
+        callw ncr_line_step
         incl %eax
         jmp 5b
 7:      movb %al, LINE_PHASE(%esp)
-        andb $3, LINE_PHASE(%esp)
         movl %ebp, LINE_DECISION(%esp)
         movw %si, LINE_X(%esp)
         movw %di, LINE_Y(%esp)
-        cmpb $0, LINE_XMAJOR(%esp)
-        jne 8f
-        movw %di, LINE_X(%esp)
-        movw %si, LINE_Y(%esp)
-8:      cmpb $0, LINE_ENDON(%esp)
+        cmpb $0, LINE_ENDON(%esp)
         je 9f
         movl %ebx, %eax                 /* to the end */
         subl %esi, %eax
@@ -1103,64 +1146,80 @@ ncr_video_line:
 10:     incl %eax
         cmpl %ebx, %esi
         je 11f
-        LINESTEP
+        callw ncr_line_step
         cmpl LINE_AEND(%esp), %esi
         jae 11f
         cmpl LINE_BEND(%esp), %edi
         jb 10b
-11:     movw %ax, LINE_COUNT(%esp)
-        movl %esp, %eax
-        movw LINE_PATTERN(%esp), %dx
-        /* The loop's registers from the stretch at EAX. */
-        movw $0xA800, %cx
-        movw %cx, %es
-        movw $0xB800, %cx
-        movw %cx, %gs
-        pushw $ncr_line_done
-        movw %dx, %si                   /* SI: the pattern, the loop (dashed 2, XOR 1) */
-        /* The loop's entry: 4 (4 shape + loop) + the first pixel's bank. */
-        movb LINE_BACK(%eax), %bl
-        cmpb $0, LINE_XMAJOR(%eax)
-        jne 1f
-        addb $2, %bl                    /* y-major */
-1:      shlb $2, %bl
-        orb %dh, %bl
-        shlb $2, %bl
-        movw LINE_Y(%eax), %di
-        movw %di, %cx
-        andb $3, %cl
-        orb %cl, %bl
-        movzbw %bl, %bx
+11:     movl %eax, %ecx
+        movw LINE_X(%esp), %si
+        movw LINE_Y(%esp), %di
+        cmpb $0, LINE_XMAJOR(%esp)
+        jne 12f
+        xchgw %si, %di
+12:     movl LINE_DECISION(%esp), %ebp
+        movb LINE_PHASE(%esp), %al
+
+/* The stretch: SI, DI = its first pixel, CX = its pixels, EBP = the decision
+   there, AL = its place in the dash; the lengths, the shape and the pattern
+   in the frame. Into the loop with its registers. */
+ncr_line_launch:
+        movb %al, LINE_PHASE(%esp)
+        movw %cx, LINE_COUNT(%esp)
+        subl LINE_MINOR(%esp), %ebp     /* the loops keep the decision less twice the minor length */
+        movb LINE_BACK(%esp), %bl
+        movw $ncr_along_right, %ax
+        testb %bl, %bl
+        jz 1f
+        movw $ncr_along_left, %ax
+1:      movw %ax, LINE_ALONG(%esp)
+        movw LINE_PATTERN(%esp), %dx    /* DL = the pattern, DH = the loop */
+        movb %dh, %al
+        cmpb $0, LINE_XMAJOR(%esp)
+        je 3f
+        cmpb $2, %al                    /* x-major: OR, XOR, dashed; going up 3 on */
+        jb 2f
+        movb $2, %al
+2:      testb %bl, %bl
+        jz 4f
+        addb $3, %al
+        jmp 4f
+3:      shrb $1, %al                    /* y-major: solid, dashed */
+        addb $6, %al
+4:      shlb $2, %al
+        movw %di, %bx
+        andw $3, %bx
+        orb %al, %bl                    /* the loop's entry: 4 loop + the bank */
         addw %bx, %bx
+        movw $0xA800, %ax
+        movw %ax, %es
+        movw $0xB800, %ax
+        movw %ax, %gs
+        pushw $ncr_line_done
         pushw ncr_line_entries(%bx)
         shrw $2, %di
         imulw $160, %di, %di
-        movw LINE_X(%eax), %cx
-        shrw $2, %cx
-        addw %cx, %di                   /* the first pixel's byte */
-        movb LINE_PHASE(%eax), %cl
+        movw %si, %ax
+        shrw $2, %ax
+        addw %ax, %di                   /* the first pixel's byte */
+        movb LINE_PHASE + 4(%esp), %cl
         movb $0x33, %bh
-        rorb %cl, %bh                   /* two on, two off from the first pixel's place */
-        movb LINE_X(%eax), %cl
+        rorb %cl, %bh                   /* two on, two off from its place in the dash */
+        movw %si, %cx
         andb $3, %cl
         addb %cl, %cl
-        movb $0xC0, %ch
-        shrb %cl, %ch                   /* its mask */
-        movw %si, %dx
-        andb %ch, %dl                   /* its bits */
-        movb %dl, %bl
-        notb %bl                        /* dashed, ORed: the bits cleared first */
+        movb $0xC0, %ah
+        shrb %cl, %ah                   /* its mask */
+        movb %dl, %al
+        andb %ah, %al                   /* its bits */
+        movb %al, %bl
+        notb %bl                        /* ANDed in, ORed: the bits cleared first */
         testb $1, %dh
-        jz 2f
+        jz 3f
         movb $0xFF, %bl                 /* XORed: nothing cleared */
-2:      movb %ch, %dh
-        pushw %dx                       /* bits, mask */
-        movw LINE_COUNT(%eax), %cx
-        movl LINE_MINOR(%eax), %esi
-        movl LINE_DECISION(%eax), %ebp
-        subl %esi, %ebp
-        movl LINE_MAJOR(%eax), %edx
-        popw %ax
+3:      movw LINE_COUNT + 4(%esp), %cx
+        movl LINE_MINOR + 4(%esp), %esi
+        movl LINE_MAJOR + 4(%esp), %edx
         retw                            /* into the loop */
 ncr_line_done:
         addl $LINE_FRAME, %esp
@@ -1171,30 +1230,21 @@ ncr_line_done:
         popl %ebp
         retl
 
-/* Loop k (shape * 4 + dashed * 2 + xor; shapes: x-major down, x-major up,
-   y-major right, y-major left) entered at bank b: entry 4k + b. */
+/* Loop k entered at bank b: entry 4k + b. */
 .macro ENTRIES name
         .word \name\()_0, \name\()_1, \name\()_2, \name\()_3
 .endm
         .section .rodata.ncr_line_entries, "a", @progbits
         .balign 2
 ncr_line_entries:
-        ENTRIES xdo
+        ENTRIES xdo                     /* x-major going down: OR, XOR, dashed */
         ENTRIES xdx
         ENTRIES xdh
-        ENTRIES xdh
-        ENTRIES xuo
+        ENTRIES xuo                     /* going up */
         ENTRIES xux
         ENTRIES xuh
-        ENTRIES xuh
-        ENTRIES yrs
-        ENTRIES yrs
-        ENTRIES yrh
-        ENTRIES yrh
-        ENTRIES yls
-        ENTRIES yls
-        ENTRIES ylh
-        ENTRIES ylh
+        ENTRIES ys                      /* y-major: solid, dashed */
+        ENTRIES yh
 
         .text
         XDOWN xdo, or, 0
@@ -1203,9 +1253,7 @@ ncr_line_entries:
         XUP xuo, or, 0
         XUP xux, xor, 0
         XUP xuh, andxor, 1
-        YDOWN yrs, andxor, 0, 0
-        YDOWN yrh, andxor, 1, 0
-        YDOWN yls, andxor, 0, 1
-        YDOWN ylh, andxor, 1, 1
+        YDOWN ys, andxor, 0
+        YDOWN yh, andxor, 1
 
         .section .note.GNU-stack, "", @progbits
