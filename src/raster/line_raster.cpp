@@ -444,20 +444,20 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             return;
         }
     }
+    // The binding's loops take diagonals and lines off the screen as they come.
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    // The binding's loops take diagonals (and cut columns) as they come.
-    if (!kBindingLines && dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
         if constexpr (platform::kDirectShapes) return direct::Diagonal(x1, y1, x2, y2);
         if (y2 < y1) {
             Swap(x1, x2);
             Swap(y1, y2);
         }
         WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
-        return;
-    }
-    if constexpr (kBindingLines) {
-        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.

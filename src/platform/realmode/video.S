@@ -844,8 +844,9 @@ ncr_cover_done:
    not (loop bit 1). Both coordinates only move one way, so these pixels
    are one stretch: the line is stepped without drawing to the first of
    them (32-bit decisions: the ends may lie far off the screen) and the
-   stretch counted, then drawn. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
-   4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
+   stretch counted, then drawn (lines with both ends on the screen skip the
+   walk). Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   4000h), banks 2 and 3 through FS = A800, so that each of the four blocks
    of a loop addresses its own bank with a constant segment and
    displacement, and a step to the next row is a jump to the next block
    (and 160 bytes on from bank 3 to bank 0).
@@ -863,15 +864,15 @@ ncr_cover_done:
    with every pixel on a row of its own, take one loop for both ORing and
    XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
    complement of the bits for OR (which clears them first) and all ones
-   for XOR, and rotates with them. */
+   for XOR, and rotates with them. The y-major loops serve both directions:
+   their step along the row is a call, to the right or to the left. */
 
 /* The stretch of the line on the screen, on the stack while it is found. */
         .set LINE_X, 0                  /* its first pixel */
         .set LINE_Y, 2
-        .set LINE_COUNT, 4              /* its pixels */
         .set LINE_XMAJOR, 6             /* 1: x-major */
         .set LINE_BACK, 7               /* 1: the minor coordinate steps back */
-        .set LINE_PHASE, 8              /* the first pixel's place in the dash */
+        .set LINE_PHASE, 8              /* its place in the dash, then the dash bits */
         .set LINE_ENDON, 9              /* 1: the line's end is on the screen */
         .set LINE_DECISION, 12          /* the decision at the first pixel */
         .set LINE_MINOR, 16             /* twice the minor length */
@@ -908,9 +909,9 @@ ncr_line_step:
         .elseif \b == 1
         DOTAT \op, %gs:0x4000(%di)
         .elseif \b == 2
-        DOTAT \op, %es:(%di)
+        DOTAT \op, %fs:(%di)
         .else
-        DOTAT \op, %es:0x4000(%di)
+        DOTAT \op, %fs:0x4000(%di)
         .endif
 2:
 .endm
@@ -1018,7 +1019,6 @@ ncr_video_line:
         pushl %ebx
         pushl %esi
         pushl %edi
-        pushw %es
         subl $LINE_FRAME, %esp
         movw %cx, LINE_PATTERN(%esp)
         movswl %ax, %esi
@@ -1164,15 +1164,12 @@ ncr_line_walk:
    there, AL = its place in the dash; the lengths, the shape and the pattern
    in the frame. Into the loop with its registers. */
 ncr_line_launch:
-        movb %al, LINE_PHASE(%esp)
-        movw %cx, LINE_COUNT(%esp)
+        movzbw %al, %bx
+        andb $3, %bl
+        movb ncr_line_dashes(%bx), %bl
+        movb %bl, LINE_PHASE(%esp)      /* now the dash bits */
         subl LINE_MINOR(%esp), %ebp     /* the loops keep the decision less twice the minor length */
         movb LINE_BACK(%esp), %bl
-        movw $ncr_along_right, %ax
-        testb %bl, %bl
-        jz 1f
-        movw $ncr_along_left, %ax
-1:      movw %ax, LINE_ALONG(%esp)
         movw LINE_PATTERN(%esp), %dx    /* DL = the pattern, DH = the loop */
         movb %dh, %al
         cmpb $0, LINE_XMAJOR(%esp)
@@ -1186,13 +1183,17 @@ ncr_line_launch:
         jmp 4f
 3:      shrb $1, %al                    /* y-major: solid, dashed */
         addb $6, %al
+        movw $ncr_along_right, LINE_ALONG(%esp)
+        testb %bl, %bl
+        jz 4f
+        movw $ncr_along_left, LINE_ALONG(%esp)
 4:      shlb $2, %al
         movw %di, %bx
         andw $3, %bx
         orb %al, %bl                    /* the loop's entry: 4 loop + the bank */
         addw %bx, %bx
         movw $0xA800, %ax
-        movw %ax, %es
+        movw %ax, %fs
         movw $0xB800, %ax
         movw %ax, %gs
         pushw $ncr_line_done
@@ -1202,14 +1203,10 @@ ncr_line_launch:
         movw %si, %ax
         shrw $2, %ax
         addw %ax, %di                   /* the first pixel's byte */
-        movb LINE_PHASE + 4(%esp), %cl
-        movb $0x33, %bh
-        rorb %cl, %bh                   /* two on, two off from its place in the dash */
-        movw %si, %cx
-        andb $3, %cl
-        addb %cl, %cl
-        movb $0xC0, %ah
-        shrb %cl, %ah                   /* its mask */
+        movw %si, %bx
+        andw $3, %bx
+        movb _ZN3ncr14PixelMaskTableE(%bx), %ah     /* its mask */
+        movb LINE_PHASE + 4(%esp), %bh  /* the dash from its place in it */
         movb %dl, %al
         andb %ah, %al                   /* its bits */
         movb %al, %bl
@@ -1217,18 +1214,22 @@ ncr_line_launch:
         testb $1, %dh
         jz 3f
         movb $0xFF, %bl                 /* XORed: nothing cleared */
-3:      movw LINE_COUNT + 4(%esp), %cx
-        movl LINE_MINOR + 4(%esp), %esi
+3:      movl LINE_MINOR + 4(%esp), %esi
         movl LINE_MAJOR + 4(%esp), %edx
         retw                            /* into the loop */
 ncr_line_done:
         addl $LINE_FRAME, %esp
-        popw %es
         popl %edi
         popl %esi
         popl %ebx
         popl %ebp
         retl
+
+/* Two pixels on, two off, from each place in the dash: bit 0 first. */
+        .section .rodata.ncr_line_dashes, "a", @progbits
+ncr_line_dashes:
+        .byte 0x33, 0x99, 0xCC, 0x66
+        .text
 
 /* Loop k entered at bank b: entry 4k + b. */
 .macro ENTRIES name
