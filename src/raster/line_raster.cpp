@@ -26,7 +26,7 @@ inline void PutPixel(VideoBank bank, int16_t x, int16_t y, uint8_t pattern) {
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <VideoOp Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+    if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
         platform::videoRows<Op>(x1, x2, y, 1, pattern);
         return;
     }
@@ -79,7 +79,7 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen. Where the binding carries the tuned loops (kLineLoops),
+// the screen. Where the binding carries the tuned loops (kRasterLoops),
 // solid lines on the screen take the faster loops below, which draw the
 // same pixels; where it has loops of its own, lines on the screen go there;
 // otherwise they come here too. `dash` is null for solid lines; otherwise
@@ -367,7 +367,7 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed || platform::kLineLoops != platform::LineLoops::Tuned) {
+    } else if constexpr (Dashed || platform::kRasterLoops != platform::RasterLoops::Tuned) {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
@@ -387,19 +387,24 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
-// The pixel at device (x, y) where it is on the screen; kept inline where a
-// caller plots an outline point by point.
+// The pixel at device (x, y) where it is on the screen, PlotPixel kept
+// inline where the image's compiler would call it for every point of an
+// outline.
 [[gnu::always_inline]] inline void PlotOnScreen(int16_t x, int16_t y) {
     if (!OnScreen(x, y)) return;
     uint8_t pattern = color.colorPattern;
     WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
 }
 
-constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
+constexpr bool kBindingLines = platform::kRasterLoops == platform::RasterLoops::Binding;
 
 }  // namespace
 
-void PlotPixel(int16_t x, int16_t y) { PlotOnScreen(x, y); }
+void PlotPixel(int16_t x, int16_t y) {
+    if (!OnScreen(x, y)) return;
+    uint8_t pattern = color.colorPattern;
+    WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
+}
 
 void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
     uint8_t pattern = color.colorPattern;
@@ -420,7 +425,8 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     if (x > state.clipX2 || y > state.clipY2) return;
     if (x < state.clipX1 || y < state.clipY1) return;
     DevicePoint p = MapPoint(x, y);
-    PlotOnScreen(p.x, p.y);
+    if constexpr (kBindingLines) PlotOnScreen(p.x, p.y);
+    else PlotPixel(p.x, p.y);
 }
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

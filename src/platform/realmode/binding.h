@@ -75,7 +75,7 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 
 // Lines go to the loops of video.S, which find the stretch of a line that
 // lies on the screen and step it.
-inline constexpr LineLoops kLineLoops = LineLoops::Binding;
+inline constexpr RasterLoops kRasterLoops = RasterLoops::Binding;
 
 NCR_LOOP void ncr_video_line(uint32_t x1y1, uint32_t x2y2, uint32_t patternLoop);
 
