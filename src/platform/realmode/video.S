@@ -240,11 +240,19 @@ ncr_rows_done:
         .section .rodata.ncr_glyph_bar, "a", @progbits
 ncr_glyph_bar:
         .byte 0xFF, 0xFF
+/* The unshifted loop steps down the banks by their index alone: below bank
+   0 come banks 3, 2 and 1 with their segments 160 bytes (10 paragraphs)
+   lower, so that the same offset reaches the row above (the segments of
+   kBankSegments in card/layout.h). */
+        .balign 2
+        .word 0xBC00 - 10, 0xA800 - 10, 0xAC00 - 10
+ncr_glyph_banks:
+        .word 0xB800, 0xBC00, 0xA800, 0xAC00
         .text
 
 /* In the loops: SI = the next row, DI = the row's first byte, BX = twice
-   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left, or (where
-   clipped) the row's y, with the rows left times 16 and the three bytes
+   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left (unshifted:
+   the BX it ends at), or (where clipped) the row's y, with the rows left times 16 and the three bytes
    that lie on the screen (bits 0 to 2) in CH. */
 /* From BP = y and BX = the first byte's column: DI = the first byte's
    offset in its bank, BX = twice the bank. */
@@ -270,7 +278,7 @@ ncr_glyph_bar:
 
 .macro GLYPH name, op
 \name\()_8:                           /* unshifted, eight rows: two a turn, */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+1:      movw ncr_glyph_banks(%bx), %gs
         movw 8(%si), %ax                /* the one four rows higher in the same bank */
         andw %dx, %ax
         \op\()w %ax, %gs:-160(%di)
@@ -278,12 +286,9 @@ ncr_glyph_bar:
         andw %dx, %ax
         \op\()w %ax, %gs:(%di)
         subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
+        cmpw %bp, %bx
+        jne 1b
+        retw
 .endm
 
         .globl ncr_video_glyph
@@ -296,7 +301,11 @@ ncr_video_glyph:
         jnz 3f
         orl $8 << 16, %ecx              /* eight rows */
         callw ncr_glyph_rows
-        jmp 2f
+2:      popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
 3:      pushl %edx
         pushl %ecx
         andl $0xFFFF, %ecx
@@ -313,11 +322,7 @@ ncr_video_glyph:
         orl $1 << 16, %ecx
         movw $ncr_glyph_bar, %ax
         callw ncr_glyph_rows
-2:      popl %edi
-        popl %esi
-        popl %ebx
-        popl %ebp
-        retl
+        jmp 2b
 
 /* The rows: AX = where they are, EDX and ECX as above, with their count in
    the high half of ECX. A near call. */
@@ -351,7 +356,7 @@ ncr_glyph_rows:
         jne 2f
         cmpw $8, %bp
         jne 2f                          /* the bar: as if shifted, its third byte empty */
-        shrw $1, %bp
+        leaw -8(%bx), %bp               /* four turns, down the banks from this one */
         cmpb $1, %al
         je ncr_glyph_xor_8
         jmp ncr_glyph_or_8
