@@ -130,14 +130,17 @@ set(NCR640_RM_NOINLINE_SOURCES geometry/ellipse.cpp geometry/scan_fill.cpp text/
 # The write modes copy a 16-byte colour map: peeled into four double-word
 # stores it is both shorter and faster than the loop.
 set(NCR640_RM_PEELED_SOURCES state/color.cpp)
+set(NCR640_RM_FAST_OPTIONS -O2)
+set(NCR640_RM_O1_OPTIONS -O1)
+set(NCR640_RM_NOINLINE_OPTIONS -O2 -fno-inline-functions)
+set(NCR640_RM_PEELED_OPTIONS -O2 -fpeel-loops --param=max-completely-peeled-insns=400
+  --param=max-completely-peel-times=16)
+# A source file's options hold in its directory, for every target there,
+# the native driver's too: each is kept to the image's objects.
 foreach(list FAST O1 NOINLINE PEELED)
   list(TRANSFORM NCR640_RM_${list}_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/src/)
+  list(TRANSFORM NCR640_RM_${list}_OPTIONS
+    REPLACE "(.+)" "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,ncr640_image_objs>:\\1>")
+  set_source_files_properties(${NCR640_RM_${list}_SOURCES}
+    TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS "${NCR640_RM_${list}_OPTIONS}")
 endforeach()
-set_source_files_properties(${NCR640_RM_FAST_SOURCES}
-  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)
-set_source_files_properties(${NCR640_RM_O1_SOURCES}
-  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O1)
-set_source_files_properties(${NCR640_RM_NOINLINE_SOURCES}
-  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS "-O2;-fno-inline-functions")
-set_source_files_properties(${NCR640_RM_PEELED_SOURCES} TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS
-  "-O2;-fpeel-loops;--param=max-completely-peeled-insns=400;--param=max-completely-peel-times=16")
