@@ -1,8 +1,9 @@
 // Real-mode binding: the driver runs as 16-bit code in the host's PC. Far
 // memory goes through FS and video memory through GS (the compiler never
-// touches either, and the entry path keeps the caller's), DOS and BIOS
-// through int 21h and int 10h, the card through OUT. This file and the
-// entry code are the only places with processor instructions.
+// touches either, and the caller's need not be kept), DOS and BIOS
+// through int 21h and int 10h, the card through OUT. This file, the loops
+// of video.S and the entry code are the only places with processor
+// instructions.
 //
 // The compiler's 16-bit code uses 32-bit registers and addresses, so every
 // offset below is zero-extended into a 32-bit register; asm that pushes
