@@ -81,16 +81,22 @@ foreach(target ncr640_image_elf ncr640_image_shifted)
   target_link_options(${target} PRIVATE ${NCR640_RM_LINK})
 endforeach()
 target_link_options(ncr640_image_shifted PRIVATE -Wl,--defsym=ncr_segment_shift=0x1234)
+set(NCR640_IMAGE_MAP ${CMAKE_CURRENT_BINARY_DIR}/ncr640.map)
+target_link_options(ncr640_image_elf PRIVATE -Wl,-Map=${NCR640_IMAGE_MAP})
 set_target_properties(ncr640_image_elf PROPERTIES OUTPUT_NAME ncr640.elf)
 set_target_properties(ncr640_image_shifted PROPERTIES OUTPUT_NAME ncr640-shifted.elf)
 
 add_executable(mkmz tools/mkmz.cpp src/host/mz.cpp)  # the header writer the native image uses too
 target_include_directories(mkmz PRIVATE src)
 
+# mkmz also writes the code and data bytes of each subsystem, from the
+# link map, as the table docs/realmode.md quotes.
 set(NCR640_IMAGE_FILE ${CMAKE_CURRENT_BINARY_DIR}/ncr640.drv)
-add_custom_command(OUTPUT ${NCR640_IMAGE_FILE}
+set(NCR640_IMAGE_SIZES ${CMAKE_CURRENT_BINARY_DIR}/ncr640-sizes.md)
+add_custom_command(OUTPUT ${NCR640_IMAGE_FILE} ${NCR640_IMAGE_SIZES}
   COMMAND mkmz $<TARGET_FILE:ncr640_image_elf> ${NCR640_IMAGE_FILE}
           --shifted $<TARGET_FILE:ncr640_image_shifted> --layout
+          --sizes ${NCR640_IMAGE_MAP} ${NCR640_IMAGE_SIZES}
   DEPENDS mkmz ncr640_image_elf ncr640_image_shifted
   COMMENT "Writing the real-mode driver image ncr640.drv"
   VERBATIM)
@@ -99,7 +105,7 @@ add_custom_target(ncr640_image ALL DEPENDS ${NCR640_IMAGE_FILE})
 if(TARGET ncr640_tests)
   add_dependencies(ncr640_tests ncr640_image)
   target_compile_definitions(ncr640_tests PRIVATE NCR640_IMAGE_FILE="${NCR640_IMAGE_FILE}"
-    NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>")
+    NCR640_IMAGE_ELF="$<TARGET_FILE:ncr640_image_elf>" NCR640_IMAGE_SIZES="${NCR640_IMAGE_SIZES}")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/doshost.cmake)
 
@@ -113,10 +119,28 @@ if(NCR640_INSTALL)
 endif()
 
 # Built for speed where it is no larger, or where the table of calls in
-# docs/realmode.md asks for it (the pixel and line set-up, glyph text); all
-# the rest for size.
-set(NCR640_RM_FAST_SOURCES raster/line_raster.cpp text/glyph_text.cpp raster/blit.cpp
-  raster/save_restore.cpp frame/link_entry.cpp state/drawing_state.cpp)
-list(TRANSFORM NCR640_RM_FAST_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/src/)
-set_source_files_properties(${NCR640_RM_FAST_SOURCES}
-  TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS -O2)
+# docs/realmode.md asks for it: the pixel and line set-up, glyph text, the
+# clipping of segments; -O1 where that is the smallest. All the rest for size.
+set(NCR640_RM_FAST_SOURCES text/glyph_text.cpp raster/line_raster.cpp raster/blit.cpp state/drawing_state.cpp cursor/cursor.cpp)
+set(NCR640_RM_O1_SOURCES geometry/clipped_line.cpp frame/open_close.cpp)
+# -O2 but for inlining what is not declared inline: smaller than -Os here,
+# and faster (the outlines of ellipses, the scan fill's edge list, stroke
+# text).
+set(NCR640_RM_NOINLINE_SOURCES geometry/ellipse.cpp geometry/scan_fill.cpp text/stroke_text.cpp)
+# The write modes copy a 16-byte colour map: peeled into four double-word
+# stores it is both shorter and faster than the loop.
+set(NCR640_RM_PEELED_SOURCES state/color.cpp)
+set(NCR640_RM_FAST_OPTIONS -O2)
+set(NCR640_RM_O1_OPTIONS -O1)
+set(NCR640_RM_NOINLINE_OPTIONS -O2 -fno-inline-functions)
+set(NCR640_RM_PEELED_OPTIONS -O2 -fpeel-loops --param=max-completely-peeled-insns=400
+  --param=max-completely-peel-times=16)
+# A source file's options hold in its directory, for every target there,
+# the native driver's too: each is kept to the image's objects.
+foreach(list FAST O1 NOINLINE PEELED)
+  list(TRANSFORM NCR640_RM_${list}_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/src/)
+  list(TRANSFORM NCR640_RM_${list}_OPTIONS
+    REPLACE "(.+)" "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,ncr640_image_objs>:\\1>")
+  set_source_files_properties(${NCR640_RM_${list}_SOURCES}
+    TARGET_DIRECTORY ncr640_image_objs PROPERTIES COMPILE_OPTIONS "${NCR640_RM_${list}_OPTIONS}")
+endforeach()

@@ -132,10 +132,8 @@ uint32_t stackBytesUsed(host::Host& h) {
 
 // The deepest any call of a host went must leave the stack's margin free
 // (image_layout.h): the image's stack is sized from what these tests see.
-uint32_t deepestStackUse = 0;
 void expectStackMarginKept(host::Host& h) {
     const uint32_t used = stackBytesUsed(h);
-    deepestStackUse = std::max(deepestStackUse, used);
     EXPECT_LE(used, uint32_t(NCR_IMAGE_STACK_BYTES - NCR_IMAGE_STACK_MARGIN))
         << "a call used " << used << " bytes of the driver's " << NCR_IMAGE_STACK_BYTES
         << "-byte stack, which must keep " << NCR_IMAGE_STACK_MARGIN << " free";
@@ -884,8 +882,8 @@ TEST(RealmodeImage, AWriteOutsideWhatTheCallMayWriteIsCaught) {
             EXPECT_FALSE(c.allowed) << e.what();
             // Refused, not made.
             EXPECT_EQ(h->machine().read16(target.segment, target.offset), before);
-            // The image writes through far pointers a byte at a time.
-            EXPECT_NE(std::string(e.what()).find("write of 1 byte at " + pc::hex(at, 5) + ", outside the memory"),
+            // The image writes a word through a far pointer at once.
+            EXPECT_NE(std::string(e.what()).find("write of 2 bytes at " + pc::hex(at, 5) + ", outside the memory"),
                       std::string::npos)
                 << e.what();
         }
@@ -996,27 +994,36 @@ TEST(RealmodeImage, TheEmulatorLibraryIsLoadedOnlyWhenUsed) {
 
 constexpr const char* kRefreshDocs = "NCR640_UPDATE_DOCS=1 build/ncr640_tests --gtest_filter='RealmodeDocs.*'";
 
-// The calls whose instructions the document counts, with what it says of them.
+// The calls whose instructions the document counts, in this order from a
+// freshly linked image (the first two open the display and put the clip
+// window on the whole screen), with what it says of them: the count before
+// the image had loops of its own, and the most it is to take now.
 struct CountedCall {
     const char* call;
     const char* note;
+    uint32_t before;
+    uint32_t atMost;
 };
 const CountedCall kCountedCalls[] = {
-    {"GetColor", ""},
-    {"SetColor 4", ""},
-    {"MoveTo 10 10", ""},
-    {"Line 0 200 639 200", "horizontal, 640 pixels"},
-    {"Line 0 0 639 399", "diagonal, 640 pixels"},
-    {"DashedLine 0 0 639 399", ""},
-    {"FillRect 100 100 107 107", ""},
-    {"FillRect 0 0 639 399", "whole screen, 64,000 bytes"},
-    {"Ellipse 320 200 100 100 0", "circle outline"},
-    {"Ellipse 320 200 100 60 1", "filled ellipse"},
-    {"WideLine 10 10 600 300 9 1", "filled"},
-    {"TextAt 40 \"Hello, world\" 100 100", ""},
-    {"StrokeStringAt \"AAAA\" 100 200 2", ""},
-    {"DrawCursor 1 320 200", ""},
-    {"SaveRect 0 0 255 127", "8 KB to the ScratchBuffer"},
+    {"Open 1", "the frame buffer cleared", 262812, 40000},
+    {"SetClipWindow 0 0 639 399", "", 173, 86},
+    {"GetColor", "", 73, 45},
+    {"SetColor 4", "", 110, 55},
+    {"MoveTo 10 10", "", 126, 63},
+    {"Line 0 200 639 200", "horizontal, 640 pixels", 598, 299},
+    {"Line 0 0 639 399", "diagonal, 640 pixels", 17802, 6400},
+    {"DashedLine 0 0 639 399", "", 20978, 10489},
+    {"FillRect 100 100 107 107", "", 633, 316},
+    {"FillRect 0 0 639 399", "whole screen, 64,000 bytes", 96437, 24000},
+    {"ClearRect 0 0 639 399", "whole screen", 96424, 20000},
+    {"Ellipse 320 200 100 100 0", "circle outline", 35894, 17947},
+    {"Ellipse 320 200 100 60 1", "filled ellipse", 68830, 34415},
+    {"WideLine 10 10 600 300 9 1", "filled", 174662, 87331},
+    {"TextAt 40 \"Hello, world\" 100 100", "", 3875, 1937},
+    {"StrokeStringAt \"AAAA\" 100 200 2", "", 6742, 3371},
+    {"DrawCursor 1 320 200", "", 604, 302},
+    {"SaveRect 0 0 255 127", "8 KB to the ScratchBuffer", 85507, 42753},
+    {"SetXorMode", "", 160, 80},
 };
 
 // 21753 as "21,753".
@@ -1080,21 +1087,30 @@ TEST(RealmodeDocs, FiguresAreThoseOfThisBuild) {
                   grouped(NCR_IMAGE_STACK_BYTES).c_str(), unsigned(p));
     const std::string layoutBlock = text;
 
-    // Display open, clip window on the whole screen, normal mode.
     std::ostringstream ignored;
-    host::runScript(h, host::parseScript("Open 1\nSetClipWindow 0 0 639 399\n", "setup"), ignored);
-    std::string counts = "| call | instructions |\n|---|---:|\n";
+    std::string counts = "| call | instructions | before | at most |\n|---|---:|---:|---:|\n";
     cpu->countInstructions(true);
     for (const CountedCall& c : kCountedCalls) {
         host::runScript(h, host::parseScript(c.call, "count"), ignored);
         uint64_t n = cpu->lastInstructions();
         EXPECT_GT(n, 20u) << c.call;  // the entry path alone is more
         counts += std::string("| `") + c.call + "`" + (*c.note ? std::string(" (") + c.note + ")" : "") + " | " +
-                  grouped(n) + " |\n";
+                  grouped(n) + " | " + grouped(c.before) + " | " + grouped(c.atMost) + " |\n";
     }
     expectGeneratedBlocks(std::string(NCR640_SOURCE_DIR) + "/docs/realmode.md",
                           {{"layout", layoutBlock}, {"instructions", counts}});
 }
+
+#if defined(NCR640_IMAGE_SIZES)
+// The code and data bytes of each subsystem, as mkmz found them in the link
+// map while it wrote the image.
+TEST(RealmodeDocs, SizesAreThoseOfThisBuild) {
+    NEED_IMAGE();
+    const std::string sizes = readText(NCR640_IMAGE_SIZES);
+    ASSERT_NE(sizes.find("| the image |"), std::string::npos) << "mkmz wrote no size table";
+    expectGeneratedBlocks(std::string(NCR640_SOURCE_DIR) + "/docs/realmode.md", {{"sizes", sizes}});
+}
+#endif
 #endif
 
 }  // namespace

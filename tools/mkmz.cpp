@@ -4,12 +4,16 @@
 // link kept a relocation against one of the two segment symbols becomes a
 // load-time fix-up in the relocation table (host/mz.h writes the header).
 //
-//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]
+//   mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--sizes MAP TABLE]
+//        [--program]
 //
 // --shifted takes a second link of the same objects with both segment
 // symbols moved: the two load modules must differ in exactly the fix-up
 // words, by exactly the move, which shows that no segment use was missed.
 // --layout prints the code and data sizes.
+// --sizes reads the link map and writes TABLE, the code and data bytes of
+// each subsystem (the directory under src/ that each input came from) as a
+// Markdown table, which docs/realmode.md quotes.
 // --program writes a program for DOS to start (the DOS host program) in
 // place of a driver a host calls: DOS gives it all free memory, which it
 // shrinks itself, and its stack is the end of its data segment.
@@ -20,6 +24,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +131,109 @@ Module readModule(const std::string& path) {
     return m;
 }
 
+// The code and data bytes of each subsystem, from the link map: every
+// input section's size goes to the directory under src/ its object came
+// from; what several objects carry (inline in a header), the stack and the
+// alignment padding (with the null guard at the data segment's start) to
+// rows of their own.
+struct SizeRow {
+    std::string name;
+    uint32_t code = 0, data = 0;
+};
+
+std::vector<SizeRow> readSizes(const std::string& mapPath, const Module& m) {
+    static const char* const kSubsystems[] = {"frame", "state", "raster", "geometry", "text", "cursor", "platform"};
+    std::vector<SizeRow> rows;
+    for (const char* n : kSubsystems) rows.push_back(SizeRow{n});
+    rows.push_back(SizeRow{"inline in a header, one copy for all"});
+    rows.push_back(SizeRow{"the private stack"});
+    rows.push_back(SizeRow{"alignment, the null guard"});
+    SizeRow& shared = rows[rows.size() - 3];
+    SizeRow& stack = rows[rows.size() - 2];
+    SizeRow& padding = rows.back();
+    std::ifstream in(mapPath);
+    if (!in) throw std::runtime_error("cannot read " + mapPath);
+    std::string line, inputSection;
+    // An inline table or function is in every object that uses it; the
+    // link keeps one and lists the others as discarded (with what the
+    // section collection dropped).
+    std::set<std::string> discarded;
+    bool listing = false;
+    int output = 0;  // 1 .text, 2 .data
+    auto hex = [](const std::string& t, uint32_t& v) {
+        if (t.size() < 3 || t.compare(0, 2, "0x") != 0) return false;
+        v = uint32_t(std::stoul(t, nullptr, 16));
+        return true;
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != ' ') {
+            listing = line == "Discarded input sections";
+            output = line.compare(0, 6, ".text ") == 0 ? 1 : line.compare(0, 6, ".data ") == 0 ? 2 : 0;
+            continue;
+        }
+        if (listing) {
+            // Only a symbol's own section: .text, say, is discarded where empty.
+            std::string name = line.size() > 2 && line[1] == '.' ? line.substr(1, line.find(' ', 1) - 1) : "";
+            if (name.find("._Z") != std::string::npos) discarded.insert(name);
+            continue;
+        }
+        if (output == 0) continue;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string t; words >> t;) w.push_back(t);
+        if (w.empty()) continue;
+        if (w[0][0] == '.' || w[0][0] == '*') {
+            if (w[0] == "*fill*" && w.size() >= 3) {
+                uint32_t size;
+                if (hex(w[2], size)) (output == 1 ? padding.code : padding.data) += size;
+                continue;
+            }
+            inputSection = w[0];
+            w.erase(w.begin());
+        }
+        uint32_t address, size;
+        if (w.size() < 3 || !hex(w[0], address) || !hex(w[1], size)) continue;
+        if (w[2] == "LONG" || w[2] == "SHORT" || w[2] == "BYTE") {
+            padding.data += size;
+            continue;
+        }
+        SizeRow* row = nullptr;
+        if (inputSection == ".ncr_stack") row = &stack;
+        else if (discarded.count(inputSection)) row = &shared;
+        for (size_t i = 0; !row && i < std::size(kSubsystems); ++i)
+            if (w[2].find(std::string("/src/") + kSubsystems[i] + "/") != std::string::npos) row = &rows[i];
+        if (!row) throw std::runtime_error(mapPath + ": an input from outside src/: " + w[2]);
+        (output == 1 ? row->code : row->data) += size;
+    }
+    uint32_t code = 0, data = 0;
+    for (const SizeRow& r : rows) {
+        code += r.code;
+        data += r.data;
+    }
+    if (code != m.codeBytes || data != m.dataBytes)
+        throw std::runtime_error(mapPath + ": the map's sections do not add up to the image's segments");
+    rows.push_back(SizeRow{"the image", code, data});
+    return rows;
+}
+
+// 21753 as "21,753", 0 as nothing.
+std::string grouped(uint32_t n) {
+    if (n == 0) return "";
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void writeSizes(const std::vector<SizeRow>& rows, const std::string& path) {
+    std::ofstream out(path);
+    out << "| subsystem | code bytes | data bytes |\n|---|---:|---:|\n";
+    for (const SizeRow& r : rows) out << "| " << r.name << " | " << grouped(r.code) << " | " << grouped(r.data) << " |\n";
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 uint16_t get16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | v[at + 1] << 8); }
 
 // The shifted link must differ in exactly the fix-up words, each by the same amount.
@@ -152,7 +261,9 @@ void checkShifted(const Module& m, const Module& shifted) {
 int main(int argc, char** argv) {
     try {
         if (argc < 3) {
-            std::fprintf(stderr, "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--program]\n");
+            std::fprintf(stderr,
+                         "usage: mkmz IMAGE.elf OUT.drv [--shifted OTHER.elf] [--layout] [--sizes MAP TABLE] "
+                         "[--program]\n");
             return 2;
         }
         Module m = readModule(argv[1]);
@@ -160,6 +271,10 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--shifted" && i + 1 < argc) checkShifted(m, readModule(argv[++i]));
+            else if (a == "--sizes" && i + 2 < argc) {
+                writeSizes(readSizes(argv[i + 1], m), argv[i + 2]);
+                i += 2;
+            }
             else if (a == "--layout") layout = true;
             else if (a == "--program") program = true;
             else throw std::runtime_error("unknown option " + a);

@@ -23,7 +23,7 @@ constexpr uint8_t ArrowOrMask[kArrowRows][2] = {
 
 // Where the binding has loops of its own, covering and putting back the
 // arrow's bytes are the binding's.
-constexpr bool kBindingCover = platform::kLineLoops == platform::LineLoops::Binding;
+constexpr bool kBindingCover = platform::kRasterLoops == platform::RasterLoops::Binding;
 
 void DrawCrosshair(int16_t x, int16_t y, int16_t size) {
     if (size == 0) return;

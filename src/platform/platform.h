@@ -41,13 +41,15 @@ namespace platform {
 // How a byte goes into video memory: stored, or combined with the byte there.
 enum class VideoOp : uint8_t { Store, Or, Xor, And };
 
-// The line loops a build carries (raster/line_raster.cpp); each binding
-// names its own in kLineLoops. OneStep: the plain one-step loops; Tuned:
-// besides them, loops tuned to a line's shape; Binding: lines on the screen
-// go to the binding's videoLine.
-enum class LineLoops : uint8_t { OneStep, Tuned, Binding };
+// The raster loops a build carries; each binding names its own in
+// kRasterLoops. OneStep: the raster code's plain loops, the one-step line
+// loops among them; Tuned: besides them, line loops tuned to a line's shape
+// (raster/line_raster.cpp); Binding: the binding's own loops, declared
+// below, draw lines, rectangles, glyphs and bitmaps, copy rows and cover
+// the cursor, and the raster code hands them whole shapes.
+enum class RasterLoops : uint8_t { OneStep, Tuned, Binding };
 
-// Where kLineLoops is Binding, the binding's videoLine draws the pixels of
+// Where kRasterLoops is Binding, the binding's videoLine draws the pixels of
 // the one-step loop's line from (x1, y1) to (x2, y2) that lie on the screen
 // (from the left end when x-major, else from the upper end; the minor
 // coordinate steps where the decision is above 0), combining each with the
@@ -55,19 +57,19 @@ enum class LineLoops : uint8_t { OneStep, Tuned, Binding };
 template <VideoOp Op, bool Dashed>
 void videoLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern);
 
-// Where kLineLoops is Binding, the binding's videoRows combines pixels x1
+// Where kRasterLoops is Binding, the binding's videoRows combines pixels x1
 // to x2 (x1 <= x2) of `rows` rows from row y down, all on the screen, with
 // a pattern: Or, Xor, or And with a pattern of 0, which clears them.
 template <VideoOp Op>
 void videoRows(int16_t x1, int16_t x2, int16_t y, uint16_t rows, uint8_t pattern);
 
-// Where kLineLoops is Binding, the binding's videoGlyph combines an 8x8
+// Where kRasterLoops is Binding, the binding's videoGlyph combines an 8x8
 // glyph (BlitGlyph's, raster/blit.h) and with `bar` its bar with a pattern
 // (Or or Xor); every byte of it off the screen is left out.
 template <VideoOp Op>
 void videoGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y, uint8_t pattern);
 
-// Where kLineLoops is Binding, the binding's videoMono combines a mono
+// Where kRasterLoops is Binding, the binding's videoMono combines a mono
 // bitmap (one bit a pixel, bit 7 the leftmost; `height` rows of
 // `widthBytes` bytes, going down) at pixel (x, y) with a pattern (Or or
 // Xor) where its bits are on, four bits to a byte through `nibbles`
@@ -76,7 +78,7 @@ template <VideoOp Op>
 void videoMono(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t x, int16_t y, uint8_t pattern,
                const uint8_t* nibbles);
 
-// Where kLineLoops is Binding: `rows` rows of `bytes` screen bytes from
+// Where kRasterLoops is Binding: `rows` rows of `bytes` screen bytes from
 // offset in the bank segment `segment` (bank `bank`; the rows after it
 // follow bank by bank down the screen), copied to far memory one after the
 // other (videoSaveRows) or back from it (videoRestoreRows); and `rows`
@@ -86,7 +88,7 @@ void videoSaveRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t byt
 void videoRestoreRows(uint16_t segment, uint8_t bank, uint16_t offset, uint16_t bytes, uint16_t rows, FarPtr from);
 void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
 
-// Where kLineLoops is Binding: `rows` rows of the screen from offset in the
+// Where kRasterLoops is Binding: `rows` rows of the screen from offset in the
 // bank segment `segment` (bank `bank`; the rows after it follow bank by bank
 // down the screen), each byte saved to `saved` and replaced by (byte AND
 // and-mask) OR or-mask, the masks two bytes a row, one row after the other,

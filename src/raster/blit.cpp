@@ -127,7 +127,7 @@ void BlitMonoBitmap(FarPtr source, uint16_t height, uint8_t widthBytes, int16_t 
     bool inside = x >= 0 && y >= 0 && int32_t(y) + int32_t(height) <= kScreenHeight &&
                   lastColumnByte < int32_t(kRowBytes);
     WithCombine([&]<VideoOp Op>() {
-        if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+        if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
             platform::videoMono<Op>(source, height, widthBytes, x, y, color.colorPattern, NibbleExpandTable.entry);
         } else if (inside) {
             if (shifted) MonoFast<Op, true>(source, height, widthBytes, x, y);
@@ -144,7 +144,7 @@ void BlitGlyph(const uint8_t* glyph, bool bar, int16_t x, int16_t y) {
     bool inside = x >= 0 && lastByte < int16_t(kRowBytes) && y >= 7 && y < kScreenHeight;
     WithCombine([&]<VideoOp Op>() {
         // A binding with loops of its own leaves out what lies off the screen.
-        if constexpr (platform::kLineLoops == platform::LineLoops::Binding)
+        if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding)
             platform::videoGlyph<Op>(glyph, bar, x, y, color.colorPattern);
         else if (inside) GlyphBlit<Op, false>(glyph, bar, x, y);
         else GlyphBlit<Op, true>(glyph, bar, x, y);

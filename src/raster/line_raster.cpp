@@ -26,7 +26,7 @@ inline void PutPixel(VideoBank bank, int16_t x, int16_t y, uint8_t pattern) {
 // One row from x1 to x2 (x1 <= x2, on screen): masked edges, whole bytes between.
 template <VideoOp Op>
 void Span(int16_t x1, int16_t x2, int16_t y, uint8_t pattern) {
-    if constexpr (platform::kLineLoops == platform::LineLoops::Binding) {
+    if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
         platform::videoRows<Op>(x1, x2, y, 1, pattern);
         return;
     }
@@ -79,7 +79,7 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
 }
 
 // The one-step Bresenham loops, for dashed lines and for lines partly off
-// the screen. Where the binding carries the tuned loops (kLineLoops),
+// the screen. Where the binding carries the tuned loops (kRasterLoops),
 // solid lines on the screen take the faster loops below, which draw the
 // same pixels; where it has loops of its own, lines on the screen go there;
 // otherwise they come here too. `dash` is null for solid lines; otherwise
@@ -367,7 +367,7 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed || platform::kLineLoops != platform::LineLoops::Tuned) {
+    } else if constexpr (Dashed || platform::kRasterLoops != platform::RasterLoops::Tuned) {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
     } else {
@@ -387,7 +387,16 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
-constexpr bool kBindingLines = platform::kLineLoops == platform::LineLoops::Binding;
+// The pixel at device (x, y) where it is on the screen, PlotPixel kept
+// inline where the image's compiler would call it for every point of an
+// outline.
+[[gnu::always_inline]] inline void PlotOnScreen(int16_t x, int16_t y) {
+    if (!OnScreen(x, y)) return;
+    uint8_t pattern = color.colorPattern;
+    WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
+}
+
+constexpr bool kBindingLines = platform::kRasterLoops == platform::RasterLoops::Binding;
 
 }  // namespace
 
@@ -416,7 +425,8 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     if (x > state.clipX2 || y > state.clipY2) return;
     if (x < state.clipX1 || y < state.clipY1) return;
     DevicePoint p = MapPoint(x, y);
-    PlotPixel(p.x, p.y);
+    if constexpr (kBindingLines) PlotOnScreen(p.x, p.y);
+    else PlotPixel(p.x, p.y);
 }
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -440,20 +450,20 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             return;
         }
     }
+    // The binding's loops take diagonals and lines off the screen as they come.
+    if constexpr (kBindingLines) {
+        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
+        return;
+    }
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
-    // The binding's loops take diagonals (and cut columns) as they come.
-    if (!kBindingLines && dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
         if constexpr (platform::kDirectShapes) return direct::Diagonal(x1, y1, x2, y2);
         if (y2 < y1) {
             Swap(x1, x2);
             Swap(y1, y2);
         }
         WithCombine([&]<VideoOp Op>() { Diagonal<Op>(x1, y1, x2, y2, pattern); });
-        return;
-    }
-    if constexpr (kBindingLines) {
-        WithCombine([&]<VideoOp Op>() { platform::videoLine<Op, false>(x1, y1, x2, y2, pattern); });
         return;
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.

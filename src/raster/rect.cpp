@@ -35,23 +35,19 @@ struct FillBytes {
     void whole(VideoBank bank, uint16_t off, uint16_t count) const { videoRun8<Op>(bank, off, pattern, count); }
 };
 
-// Whole rows: the rows of a bank lie back to back, so each bank's share of
-// the rectangle is one run of whole bytes.
-template <class Whole>
-void WholeRows(const Whole& whole, int16_t y1, int16_t y2) {
-    for (int b = 0; b < 4; ++b) {
-        int first = y1 + ((b - y1) & 3);
-        int last = y2 - ((y2 - b) & 3);
-        if (first > last) continue;
-        whole(RowBank(b), RowOffsetTable[first], uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
-    }
-}
-
 // Rows y1 to y2 of columns x1 < x2, the row start stepping down bank by bank.
 template <class Bytes>
 void Rows(const Bytes& bytes, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // Whole rows: the rows of a bank lie back to back, so each bank's share
+    // of the rectangle is one run of whole bytes.
     if (x1 == 0 && x2 == kScreenWidth - 1) {
-        WholeRows([&](VideoBank bank, uint16_t off, uint16_t count) { bytes.whole(bank, off, count); }, y1, y2);
+        for (int b = 0; b < 4; ++b) {
+            int first = y1 + ((b - y1) & 3);
+            int last = y2 - ((y2 - b) & 3);
+            if (first > last) continue;
+            bytes.whole(RowBank(b), RowOffsetTable[first],
+                        uint16_t(RowOffsetTable[last] - RowOffsetTable[first] + kRowBytes));
+        }
         return;
     }
     ScreenAddress a = PixelAddress(uint16_t(x1), uint16_t(y1));
@@ -97,7 +93,7 @@ void BindingRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern
     platform::videoRows<Op>(x1, x2, y1, uint16_t(y2 - y1 + 1), pattern);
 }
 
-constexpr bool kBindingRows = platform::kLineLoops == platform::LineLoops::Binding;
+constexpr bool kBindingRows = platform::kRasterLoops == platform::RasterLoops::Binding;
 
 constexpr DeviceRectRoutine RectRoutineTable[3] = {&ClearDeviceRect, &InvertDeviceRect, &FillDeviceRect};
 

@@ -33,7 +33,7 @@ inline bool HaveScratch() { return deviceInfo.scratchBuffer.segment != 0; }
 
 // Where the binding has loops of its own, the copies and the conversion to
 // one bit a pixel are the binding's.
-constexpr bool kBindingCopies = platform::kLineLoops == platform::LineLoops::Binding;
+constexpr bool kBindingCopies = platform::kRasterLoops == platform::RasterLoops::Binding;
 
 }  // namespace
 

@@ -85,11 +85,11 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
     }
 }
 
-// The line loops this build carries (raster/line_raster.cpp): all of them.
-// Besides the plain one-step loops, solid lines on the screen take loops
-// tuned to the line's shape (rows as runs, x-major a byte at a time, y-major
-// four rows at a time, short lines from a table), which buy speed with code.
-inline constexpr LineLoops kLineLoops = LineLoops::Tuned;
+// The raster loops this build carries: all of the raster code's. Besides
+// the plain one-step line loops, solid lines on the screen take loops tuned
+// to the line's shape (rows as runs, x-major a byte at a time, y-major four
+// rows at a time, short lines from a table), which buy speed with code.
+inline constexpr RasterLoops kRasterLoops = RasterLoops::Tuned;
 
 // Shapes wholly on the screen drawn straight into the banks, a row or a
 // point at a time without a clip or a map each (raster/direct.h, defined

@@ -1,8 +1,9 @@
 // Real-mode binding: the driver runs as 16-bit code in the host's PC. Far
 // memory goes through FS and video memory through GS (the compiler never
-// touches either, and the entry path keeps the caller's), DOS and BIOS
-// through int 21h and int 10h, the card through OUT. This file and the
-// entry code are the only places with processor instructions.
+// touches either, and the caller's need not be kept), DOS and BIOS
+// through int 21h and int 10h, the card through OUT. This file, the loops
+// of video.S and the entry code are the only places with processor
+// instructions.
 //
 // The compiler's 16-bit code uses 32-bit registers and addresses, so every
 // offset below is zero-extended into a 32-bit register; asm that pushes
@@ -75,7 +76,7 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 
 // Lines go to the loops of video.S, which find the stretch of a line that
 // lies on the screen and step it.
-inline constexpr LineLoops kLineLoops = LineLoops::Binding;
+inline constexpr RasterLoops kRasterLoops = RasterLoops::Binding;
 
 NCR_LOOP void ncr_video_line(uint32_t x1y1, uint32_t x2y2, uint32_t patternLoop);
 
@@ -160,14 +161,23 @@ inline void farWrite8(FarPtr p, uint8_t value) {
     asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
                  :: "r"(p.segment), "r"(uint32_t(p.offset)), "q"(value) : "memory");
 }
+// A word at once, but at offset 0xFFFF, where it wraps to the segment's
+// start and goes a byte at a time.
 inline uint16_t farRead16(FarPtr p) {
-    uint8_t low = farRead8(p);
-    uint8_t high = farRead8(FarOffset(p, 1));
-    return uint16_t(low | high << 8);
+    if (p.offset == 0xFFFF) return uint16_t(farRead8(p) | farRead8(FarOffset(p, 1)) << 8);
+    uint16_t value;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(value) : "r"(p.segment), "r"(uint32_t(p.offset)) : "memory");
+    return value;
 }
 inline void farWrite16(FarPtr p, uint16_t value) {
-    farWrite8(p, uint8_t(value));
-    farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
+    if (p.offset == 0xFFFF) {
+        farWrite8(p, uint8_t(value));
+        farWrite8(FarOffset(p, 1), uint8_t(value >> 8));
+        return;
+    }
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 :: "r"(p.segment), "r"(uint32_t(p.offset)), "r"(value) : "memory");
 }
 
 // DOS int 21h. ES is given back in the same statement that changes it.

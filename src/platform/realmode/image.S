@@ -113,7 +113,7 @@ ncr_arguments:
 
         /* The private stack, placed last in the data segment by the linker script. */
         .section .ncr_stack, "aw", @nobits
-        .balign 16
+        .balign 4
         .globl ncr_stack_bottom, ncr_stack_top
 ncr_stack_bottom:
         .skip NCR_IMAGE_STACK_BYTES

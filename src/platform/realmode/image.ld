@@ -30,7 +30,7 @@ SECTIONS
         *(.data .data.*)
         *(.bss .bss.*)
         *(COMMON)
-        . = ALIGN(16);
+        . = ALIGN(4);
         /* Last: the driver's private stack (image.S), zeros in the file. */
         KEEP(*(.ncr_stack))
     }

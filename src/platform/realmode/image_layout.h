@@ -14,12 +14,13 @@
 #define NCR_IMAGE_LINK_SLOT 52
 /* The driver's private stack, at the end of its data segment: room for the
    deepest call, which the tests hold under NCR_IMAGE_STACK_BYTES less the
-   margin (tests/test_realmode.cpp; about 400 bytes today, WideLine with its
-   round caps), and the margin for what they cannot see: interrupt handlers
-   that run on whatever stack is current (a few dozen bytes each, nested
-   perhaps twice). The BIOS's own use of the stack in int 10h comes at the
-   shallow start of Open and Close, with most of the stack free. */
-#define NCR_IMAGE_STACK_BYTES 768
+   margin (tests/test_realmode.cpp; 392 bytes over all of them today), and
+   the margin for what they
+   cannot see: interrupt handlers that run on whatever stack is current (a
+   few dozen bytes each, nested perhaps twice). The BIOS's own use of the
+   stack in int 10h comes at the shallow start of Open and Close, with most
+   of the stack free. */
+#define NCR_IMAGE_STACK_BYTES 656
 #define NCR_IMAGE_STACK_MARGIN 256
 /* Bytes kept free at the start of the data segment: offset 0 is a null pointer to the compiler. */
 #define NCR_IMAGE_DATA_GUARD 16

@@ -61,6 +61,10 @@ ncr_core_store:
         rep stosb %al, %es:(%di)
         retw
 
+/* In a section of its own: the image's raster code takes rows, not runs,
+   and the link drops what no one calls. */
+        .section .text.ncr_video_run, "ax", @progbits
+
 /* void ncr_video_run(segment, offset, value | kind << 8, count): `count`
    bytes from segment:offset stored (kind 0), XORed (1) or ORed (2) with
    the value. The offsets stay inside the segment. */
@@ -236,11 +240,19 @@ ncr_rows_done:
         .section .rodata.ncr_glyph_bar, "a", @progbits
 ncr_glyph_bar:
         .byte 0xFF, 0xFF
+/* The unshifted loop steps down the banks by their index alone: below bank
+   0 come banks 3, 2 and 1 with their segments 160 bytes (10 paragraphs)
+   lower, so that the same offset reaches the row above (the segments of
+   kBankSegments in card/layout.h). */
+        .balign 2
+        .word 0xBC00 - 10, 0xA800 - 10, 0xAC00 - 10
+ncr_glyph_banks:
+        .word 0xB800, 0xBC00, 0xA800, 0xAC00
         .text
 
 /* In the loops: SI = the next row, DI = the row's first byte, BX = twice
-   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left, or (where
-   clipped) the row's y, with the rows left times 16 and the three bytes
+   its bank, DL = DH = the pattern, CL = 8 - 2s; BP = rows left (unshifted:
+   the BX it ends at), or (where clipped) the row's y, with the rows left times 16 and the three bytes
    that lie on the screen (bits 0 to 2) in CH. */
 /* From BP = y and BX = the first byte's column: DI = the first byte's
    offset in its bank, BX = twice the bank. */
@@ -266,7 +278,7 @@ ncr_glyph_bar:
 
 .macro GLYPH name, op
 \name\()_8:                           /* unshifted, eight rows: two a turn, */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+1:      movw ncr_glyph_banks(%bx), %gs
         movw 8(%si), %ax                /* the one four rows higher in the same bank */
         andw %dx, %ax
         \op\()w %ax, %gs:-160(%di)
@@ -274,43 +286,9 @@ ncr_glyph_bar:
         andw %dx, %ax
         \op\()w %ax, %gs:(%di)
         subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
-\name\()_0:                           /* unshifted: two bytes */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
-        lodsw
-        andw %dx, %ax
-        \op\()w %ax, %gs:(%di)
-        subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
-\name\()_s:                           /* shifted: three bytes */
-1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
-        lodsw
-        xchgb %al, %ah
-        movzwl %ax, %eax
-        shll %cl, %eax
-        xchgb %al, %ah                  /* the second and third bytes, in memory order */
-        andw %dx, %ax
-        \op\()w %ax, %gs:1(%di)
-        shrl $16, %eax
-        andb %dl, %al
-        \op\()b %al, %gs:(%di)
-        subw $2, %bx
-        jns 2f
-        movw $6, %bx
-        subw $160, %di
-2:      decw %bp
-        jnz 1b
-        jmp ncr_glyph_done
+        cmpw %bp, %bx
+        jne 1b
+        retw
 .endm
 
         .globl ncr_video_glyph
@@ -323,7 +301,11 @@ ncr_video_glyph:
         jnz 3f
         orl $8 << 16, %ecx              /* eight rows */
         callw ncr_glyph_rows
-        jmp 2f
+2:      popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl
 3:      pushl %edx
         pushl %ecx
         andl $0xFFFF, %ecx
@@ -340,11 +322,7 @@ ncr_video_glyph:
         orl $1 << 16, %ecx
         movw $ncr_glyph_bar, %ax
         callw ncr_glyph_rows
-2:      popl %edi
-        popl %esi
-        popl %ebx
-        popl %ebp
-        retl
+        jmp 2b
 
 /* The rows: AX = where they are, EDX and ECX as above, with their count in
    the high half of ECX. A near call. */
@@ -377,17 +355,13 @@ ncr_glyph_rows:
         cmpb $8, %cl
         jne 2f
         cmpw $8, %bp
-        jne 1f
-        shrw $1, %bp
+        jne 2f                          /* the bar: as if shifted, its third byte empty */
+        leaw -8(%bx), %bp               /* four turns, down the banks from this one */
         cmpb $1, %al
         je ncr_glyph_xor_8
         jmp ncr_glyph_or_8
-1:      cmpb $1, %al
-        je ncr_glyph_xor_0
-        jmp ncr_glyph_or_0
-2:      cmpb $1, %al
-        je ncr_glyph_xor_s
-        jmp ncr_glyph_or_s
+2:      movb %al, %ch
+        jmp ncr_glyph_s
 
 /* Some of it off the screen: BP = y, and CH = rows times 16 plus the bytes
    that lie on the screen. */
@@ -454,6 +428,34 @@ ncr_glyph_done:
 
         GLYPH ncr_glyph_or, or
         GLYPH ncr_glyph_xor, xor
+
+/* Shifted: three bytes a row, ORed or XORed as CH bit 0 says. */
+ncr_glyph_s:
+1:      movw _ZN3ncr4card13kBankSegmentsE(%bx), %gs
+        lodsw
+        xchgb %al, %ah
+        movzwl %ax, %eax
+        shll %cl, %eax
+        xchgb %al, %ah                  /* the second and third bytes, in memory order */
+        andw %dx, %ax
+        testb $1, %ch
+        jnz 2f
+        orw %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        orb %al, %gs:(%di)
+        jmp 3f
+2:      xorw %ax, %gs:1(%di)
+        shrl $16, %eax
+        andb %dl, %al
+        xorb %al, %gs:(%di)
+3:      subw $2, %bx
+        jns 4f
+        movw $6, %bx
+        subw $160, %di
+4:      decw %bp
+        jnz 1b
+        jmp ncr_glyph_done
 
 
 
@@ -600,7 +602,10 @@ ncr_mono_done:
    or (restore) back from it. Double words, then bytes. The driver's data
    is SS's segment here, DS being one of the two ends. */
 
-.macro COPYROW
+/* A row's bytes from DS:SI to ES:DI, then on to the next row: BX = twice
+   its bank, DX = its offset, AX = its segment; BP = rows left, ZF set when
+   none is. A near call. */
+ncr_copy_row:
         movw %cx, %ax
         shrw $2, %cx
         rep movsl %ds:(%si), %es:(%di)
@@ -608,16 +613,13 @@ ncr_mono_done:
         andw $3, %cx
         rep movsb %ds:(%si), %es:(%di)
         movw %ax, %cx
-.endm
-
-/* To the next row: BX = twice its bank, DX = its offset, AX = its segment. */
-.macro COPYSTEP
         addw $2, %bx
         andw $6, %bx
         jnz 1f
         addw $160, %dx
 1:      movw %ss:_ZN3ncr4card13kBankSegmentsE(%bx), %ax
-.endm
+        decw %bp
+        retw
 
         .globl ncr_video_copy
 ncr_video_copy:
@@ -642,18 +644,14 @@ ncr_video_copy:
         movw 24(%esp), %ax
 2:      movw %ax, %ds
         movw %dx, %si
-        COPYROW
-        COPYSTEP
-        decw %bp
+        callw ncr_copy_row
         jnz 2b
         jmp 5f
 3:      movw %ax, %ds                   /* far memory to the screen */
         movw 24(%esp), %ax
 4:      movw %ax, %es
         movw %dx, %di
-        COPYROW
-        COPYSTEP
-        decw %bp
+        callw ncr_copy_row
         jnz 4b
 5:      popw %es
         popw %ds
@@ -746,27 +744,18 @@ ncr_video_read_rows:
         .set COVER_SHIFT, 4
         .set COVER_ROWS, 5
 
-/* Past a row: the saved bytes on by \saved, the masks by \masks (0: not),
-   DI to the next row's first byte and GS to its bank; the loop goes on at
-   \again while rows are left. */
-.macro COVERNEXT saved, masks, again
-        .if \saved
-        addw $\saved, %si
-        .endif
-        .if \masks
-        addw $\masks, %bx
-        .endif
-        movl COVER_BANK(%esp), %eax
+/* To the next row: DI to its first byte and GS to its bank; ZF set when no
+   row is left. A near call (the frame two bytes further up). */
+ncr_cover_next:
+        movl COVER_BANK + 2(%esp), %eax
         addw $2, %ax
         andw $6, %ax
-        movl %eax, COVER_BANK(%esp)
-        jnz 9f
+        movl %eax, COVER_BANK + 2(%esp)
+        jnz 1f
         addw $160, %di
-9:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
-        decb COVER_ROWS(%esp)
-        jnz \again
-        jmp ncr_cover_done
-.endm
+1:      movw _ZN3ncr4card13kBankSegmentsE(%eax), %gs
+        decb COVER_ROWS + 2(%esp)
+        retw
 
         .globl ncr_video_cover
 ncr_video_cover:
@@ -795,7 +784,11 @@ ncr_video_cover:
         andw (%ebx), %ax
         orw (%ebx,%ebp), %ax
         movw %ax, %gs:(%di)
-        COVERNEXT 2, 2, 1b
+        addw $2, %si
+        addw $2, %bx
+        callw ncr_cover_next
+        jnz 1b
+        jmp ncr_cover_done
 2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
         addb %cl, %cl
 3:      movw (%ebx), %ax
@@ -825,7 +818,11 @@ ncr_video_cover:
         orb %dl, %cl
         movb %cl, %gs:(%di)
         popw %cx
-        COVERNEXT 3, 2, 3b
+        addw $3, %si
+        addw $2, %bx
+        callw ncr_cover_next
+        jnz 3b
+        jmp ncr_cover_done
 4:      movzbw COVER_SHIFT(%esp), %cx   /* put back: two bytes a row, or three */
 5:      movw (%esi), %ax
         movw %ax, %gs:(%di)
@@ -834,7 +831,8 @@ ncr_video_cover:
         movb 2(%esi), %al
         movb %al, %gs:2(%di)
 6:      addw %cx, %si
-        COVERNEXT 0, 0, 5b
+        callw ncr_cover_next
+        jnz 5b
 ncr_cover_done:
         addl $6, %esp
         popl %edi
@@ -851,8 +849,9 @@ ncr_cover_done:
    not (loop bit 1). Both coordinates only move one way, so these pixels
    are one stretch: the line is stepped without drawing to the first of
    them (32-bit decisions: the ends may lie far off the screen) and the
-   stretch counted, then drawn. Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
-   4000h), banks 2 and 3 through ES = A800, so that each of the four blocks
+   stretch counted, then drawn (lines with both ends on the screen skip the
+   walk). Banks 0 and 1 are reached through GS = B800 (bank 1 at offset
+   4000h), banks 2 and 3 through FS = A800, so that each of the four blocks
    of a loop addresses its own bank with a constant segment and
    displacement, and a step to the next row is a jump to the next block
    (and 160 bytes on from bank 3 to bank 0).
@@ -870,15 +869,15 @@ ncr_cover_done:
    with every pixel on a row of its own, take one loop for both ORing and
    XORing: the byte is ANDed with BL, then XORed with the bits. BL is the
    complement of the bits for OR (which clears them first) and all ones
-   for XOR, and rotates with them. */
+   for XOR, and rotates with them. The y-major loops serve both directions:
+   their step along the row is a call, to the right or to the left. */
 
 /* The stretch of the line on the screen, on the stack while it is found. */
         .set LINE_X, 0                  /* its first pixel */
         .set LINE_Y, 2
-        .set LINE_COUNT, 4              /* its pixels */
         .set LINE_XMAJOR, 6             /* 1: x-major */
         .set LINE_BACK, 7               /* 1: the minor coordinate steps back */
-        .set LINE_PHASE, 8              /* the first pixel's place in the dash */
+        .set LINE_PHASE, 8              /* its place in the dash, then the dash bits */
         .set LINE_ENDON, 9              /* 1: the line's end is on the screen */
         .set LINE_DECISION, 12          /* the decision at the first pixel */
         .set LINE_MINOR, 16             /* twice the minor length */
@@ -887,20 +886,21 @@ ncr_cover_done:
         .set LINE_AEND, 28              /* the screen's end along the major coordinate */
         .set LINE_BEND, 32              /* and along the minor one */
         .set LINE_PATTERN, 36           /* the pattern, the loop */
-        .set LINE_FRAME, 40
+        .set LINE_ALONG, 40             /* y-major: the step along the row */
+        .set LINE_FRAME, 44
 
 /* One step of the one-step loop: a on, b by the step where the decision
-   EBP is above 0 (ECX and EDX: what the decision then gains). */
-.macro LINESTEP
+   EBP is above 0 (ECX and EDX: what the decision then gains). A near
+   call, from the walk to a line's stretch on the screen. */
+ncr_line_step:
         incl %esi
         testl %ebp, %ebp
         jle 1f
-        addl LINE_STEP(%esp), %edi
+        addl LINE_STEP + 2(%esp), %edi
         addl %edx, %ebp
-        jmp 2f
+        retw
 1:      addl %ecx, %ebp
-2:
-.endm
+        retw
 
 /* One pixel in bank b, left out where the line is dashed and bit 0 is
    clear; `andxor`: ANDed with BL, then XORed. */
@@ -914,9 +914,9 @@ ncr_cover_done:
         .elseif \b == 1
         DOTAT \op, %gs:0x4000(%di)
         .elseif \b == 2
-        DOTAT \op, %es:(%di)
+        DOTAT \op, %fs:(%di)
         .else
-        DOTAT \op, %es:0x4000(%di)
+        DOTAT \op, %fs:0x4000(%di)
         .endif
 2:
 .endm
@@ -971,8 +971,9 @@ ncr_cover_done:
         retw
 .endm
 
-/* y-major: y moves down every pixel, x right or left when the decision says. */
-.macro YBLOCK name, op, b, dashed, next, adjust, left
+/* y-major: y moves down every pixel, x right or left when the decision says
+   (one loop for both: the step along the row is called). */
+.macro YBLOCK name, op, b, dashed, next, adjust
 \name\()_\b:
         DOT \op, \b, \dashed
         addl %esi, %ebp
@@ -981,11 +982,20 @@ ncr_cover_done:
         loop \name\()_\next
         retw
 1:      subl %edx, %ebp
-        ALONG \left, \op
+        callw *LINE_ALONG + 2(%esp)     /* x to the right or the left */
         ROW \next, \adjust
         loop \name\()_\next
         retw
 .endm
+
+/* The y-major loops' step along the row, by the line's direction (the
+   frame holds which). */
+ncr_along_right:
+        ALONG 0, andxor
+        retw
+ncr_along_left:
+        ALONG 1, andxor
+        retw
 
 /* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
    between them stays within a short jump. */
@@ -1001,11 +1011,11 @@ ncr_cover_done:
         XBLOCK \name, \op, 3, \dashed, 2, 0
         XBLOCK \name, \op, 2, \dashed, 1, 0
 .endm
-.macro YDOWN name, op, dashed, left
-        YBLOCK \name, \op, 0, \dashed, 1, 0, \left
-        YBLOCK \name, \op, 1, \dashed, 2, 0, \left
-        YBLOCK \name, \op, 3, \dashed, 0, 160, \left
-        YBLOCK \name, \op, 2, \dashed, 3, 0, \left
+.macro YDOWN name, op, dashed
+        YBLOCK \name, \op, 0, \dashed, 1, 0
+        YBLOCK \name, \op, 1, \dashed, 2, 0
+        YBLOCK \name, \op, 3, \dashed, 0, 160
+        YBLOCK \name, \op, 2, \dashed, 3, 0
 .endm
 
         .globl ncr_video_line
@@ -1014,9 +1024,8 @@ ncr_video_line:
         pushl %ebx
         pushl %esi
         pushl %edi
-        pushw %es
         subl $LINE_FRAME, %esp
-        movl %ecx, LINE_PATTERN(%esp)
+        movw %cx, LINE_PATTERN(%esp)
         movswl %ax, %esi
         sarl $16, %eax
         movl %eax, %edi                 /* ESI, EDI = x1, y1 */
@@ -1027,13 +1036,57 @@ ncr_video_line:
         subl %esi, %eax
         cdq
         xorl %edx, %eax
-        subl %edx, %eax                 /* |x2 - x1| */
+        subl %edx, %eax                 /* EAX = |x2 - x1| */
         movl %ebp, %ecx
         subl %edi, %ecx
         movl %ecx, %edx
         sarl $31, %edx
         xorl %edx, %ecx
-        subl %edx, %ecx                 /* |y2 - y1| */
+        subl %edx, %ecx                 /* ECX = |y2 - y1| */
+        cmpl $640, %esi
+        jae ncr_line_walk
+        cmpl $640, %ebx
+        jae ncr_line_walk
+        cmpl $400, %edi
+        jae ncr_line_walk
+        cmpl $400, %ebp
+        jae ncr_line_walk
+        /* Both ends on the screen: from the left end (x-major) or the upper end. */
+        movb $1, LINE_XMAJOR(%esp)
+        movb $0, LINE_BACK(%esp)
+        cmpl %ecx, %eax
+        jl 2f
+        cmpl %ebx, %esi
+        jle 1f
+        xchgl %esi, %ebx
+        xchgl %edi, %ebp
+1:      cmpl %edi, %ebp
+        jge 4f
+        jmp 3f
+2:      movb $0, LINE_XMAJOR(%esp)
+        xchgl %eax, %ecx                /* EAX = the major length, ECX = the minor one */
+        cmpl %ebp, %edi
+        jle 1f
+        xchgl %esi, %ebx
+        xchgl %edi, %ebp
+1:      cmpl %esi, %ebx
+        jge 4f
+3:      movb $1, LINE_BACK(%esp)
+4:      addl %ecx, %ecx
+        movl %ecx, LINE_MINOR(%esp)
+        movl %ecx, %ebp
+        subl %eax, %ebp                 /* the decision */
+        movl %eax, %edx
+        addl %edx, %edx
+        movl %edx, LINE_MAJOR(%esp)
+        incl %eax
+        movl %eax, %ecx                 /* every pixel */
+        xorb %al, %al
+        jmp ncr_line_launch
+
+/* An end off the screen: walked along the major coordinate a, the minor
+   one b, from the lower end of a. */
+ncr_line_walk:
         movb $1, LINE_XMAJOR(%esp)
         movl $640, LINE_AEND(%esp)
         movl $400, LINE_BEND(%esp)
@@ -1048,7 +1101,7 @@ ncr_video_line:
         jle 2f
         xchgl %esi, %ebx                /* from the lower end */
         xchgl %edi, %ebp
-2:      /* ESI, EDI = a, b (the major and the minor coordinate), EBX, EBP = where they end */
+2:      /* ESI, EDI = a, b; EBX, EBP = where they end */
         movb $0, LINE_ENDON(%esp)
         cmpl LINE_AEND(%esp), %ebx
         jae 3f
@@ -1081,19 +1134,14 @@ ncr_video_line:
         jb 7f
 6:      cmpl %ebx, %esi
         je ncr_line_done                /* none is on the screen */
-        LINESTEP
+        callw ncr_line_step
         incl %eax
         jmp 5b
 7:      movb %al, LINE_PHASE(%esp)
-        andb $3, LINE_PHASE(%esp)
         movl %ebp, LINE_DECISION(%esp)
         movw %si, LINE_X(%esp)
         movw %di, LINE_Y(%esp)
-        cmpb $0, LINE_XMAJOR(%esp)
-        jne 8f
-        movw %di, LINE_X(%esp)
-        movw %si, LINE_Y(%esp)
-8:      cmpb $0, LINE_ENDON(%esp)
+        cmpb $0, LINE_ENDON(%esp)
         je 9f
         movl %ebx, %eax                 /* to the end */
         subl %esi, %eax
@@ -1103,98 +1151,106 @@ ncr_video_line:
 10:     incl %eax
         cmpl %ebx, %esi
         je 11f
-        LINESTEP
+        callw ncr_line_step
         cmpl LINE_AEND(%esp), %esi
         jae 11f
         cmpl LINE_BEND(%esp), %edi
         jb 10b
-11:     movw %ax, LINE_COUNT(%esp)
-        movl %esp, %eax
-        movw LINE_PATTERN(%esp), %dx
-        /* The loop's registers from the stretch at EAX. */
-        movw $0xA800, %cx
-        movw %cx, %es
-        movw $0xB800, %cx
-        movw %cx, %gs
-        pushw $ncr_line_done
-        movw %dx, %si                   /* SI: the pattern, the loop (dashed 2, XOR 1) */
-        /* The loop's entry: 4 (4 shape + loop) + the first pixel's bank. */
-        movb LINE_BACK(%eax), %bl
-        cmpb $0, LINE_XMAJOR(%eax)
-        jne 1f
-        addb $2, %bl                    /* y-major */
-1:      shlb $2, %bl
-        orb %dh, %bl
-        shlb $2, %bl
-        movw LINE_Y(%eax), %di
-        movw %di, %cx
-        andb $3, %cl
-        orb %cl, %bl
-        movzbw %bl, %bx
+11:     movl %eax, %ecx
+        movw LINE_X(%esp), %si
+        movw LINE_Y(%esp), %di
+        cmpb $0, LINE_XMAJOR(%esp)
+        jne 12f
+        xchgw %si, %di
+12:     movl LINE_DECISION(%esp), %ebp
+        movb LINE_PHASE(%esp), %al
+
+/* The stretch: SI, DI = its first pixel, CX = its pixels, EBP = the decision
+   there, AL = its place in the dash; the lengths, the shape and the pattern
+   in the frame. Into the loop with its registers. */
+ncr_line_launch:
+        movzbw %al, %bx
+        andb $3, %bl
+        movb ncr_line_dashes(%bx), %bl
+        movb %bl, LINE_PHASE(%esp)      /* now the dash bits */
+        subl LINE_MINOR(%esp), %ebp     /* the loops keep the decision less twice the minor length */
+        movb LINE_BACK(%esp), %bl
+        movw LINE_PATTERN(%esp), %dx    /* DL = the pattern, DH = the loop */
+        movb %dh, %al
+        cmpb $0, LINE_XMAJOR(%esp)
+        je 3f
+        cmpb $2, %al                    /* x-major: OR, XOR, dashed; going up 3 on */
+        jb 2f
+        movb $2, %al
+2:      testb %bl, %bl
+        jz 4f
+        addb $3, %al
+        jmp 4f
+3:      shrb $1, %al                    /* y-major: solid, dashed */
+        addb $6, %al
+        movw $ncr_along_right, LINE_ALONG(%esp)
+        testb %bl, %bl
+        jz 4f
+        movw $ncr_along_left, LINE_ALONG(%esp)
+4:      shlb $2, %al
+        movw %di, %bx
+        andw $3, %bx
+        orb %al, %bl                    /* the loop's entry: 4 loop + the bank */
         addw %bx, %bx
+        movw $0xA800, %ax
+        movw %ax, %fs
+        movw $0xB800, %ax
+        movw %ax, %gs
+        pushw $ncr_line_done
         pushw ncr_line_entries(%bx)
         shrw $2, %di
         imulw $160, %di, %di
-        movw LINE_X(%eax), %cx
-        shrw $2, %cx
-        addw %cx, %di                   /* the first pixel's byte */
-        movb LINE_PHASE(%eax), %cl
-        movb $0x33, %bh
-        rorb %cl, %bh                   /* two on, two off from the first pixel's place */
-        movb LINE_X(%eax), %cl
-        andb $3, %cl
-        addb %cl, %cl
-        movb $0xC0, %ch
-        shrb %cl, %ch                   /* its mask */
-        movw %si, %dx
-        andb %ch, %dl                   /* its bits */
-        movb %dl, %bl
-        notb %bl                        /* dashed, ORed: the bits cleared first */
+        movw %si, %ax
+        shrw $2, %ax
+        addw %ax, %di                   /* the first pixel's byte */
+        movw %si, %bx
+        andw $3, %bx
+        movb _ZN3ncr14PixelMaskTableE(%bx), %ah     /* its mask */
+        movb LINE_PHASE + 4(%esp), %bh  /* the dash from its place in it */
+        movb %dl, %al
+        andb %ah, %al                   /* its bits */
+        movb %al, %bl
+        notb %bl                        /* ANDed in, ORed: the bits cleared first */
         testb $1, %dh
-        jz 2f
+        jz 3f
         movb $0xFF, %bl                 /* XORed: nothing cleared */
-2:      movb %ch, %dh
-        pushw %dx                       /* bits, mask */
-        movw LINE_COUNT(%eax), %cx
-        movl LINE_MINOR(%eax), %esi
-        movl LINE_DECISION(%eax), %ebp
-        subl %esi, %ebp
-        movl LINE_MAJOR(%eax), %edx
-        popw %ax
+3:      movl LINE_MINOR + 4(%esp), %esi
+        movl LINE_MAJOR + 4(%esp), %edx
         retw                            /* into the loop */
 ncr_line_done:
         addl $LINE_FRAME, %esp
-        popw %es
         popl %edi
         popl %esi
         popl %ebx
         popl %ebp
         retl
 
-/* Loop k (shape * 4 + dashed * 2 + xor; shapes: x-major down, x-major up,
-   y-major right, y-major left) entered at bank b: entry 4k + b. */
+/* Two pixels on, two off, from each place in the dash: bit 0 first. */
+        .section .rodata.ncr_line_dashes, "a", @progbits
+ncr_line_dashes:
+        .byte 0x33, 0x99, 0xCC, 0x66
+        .text
+
+/* Loop k entered at bank b: entry 4k + b. */
 .macro ENTRIES name
         .word \name\()_0, \name\()_1, \name\()_2, \name\()_3
 .endm
         .section .rodata.ncr_line_entries, "a", @progbits
         .balign 2
 ncr_line_entries:
-        ENTRIES xdo
+        ENTRIES xdo                     /* x-major going down: OR, XOR, dashed */
         ENTRIES xdx
         ENTRIES xdh
-        ENTRIES xdh
-        ENTRIES xuo
+        ENTRIES xuo                     /* going up */
         ENTRIES xux
         ENTRIES xuh
-        ENTRIES xuh
-        ENTRIES yrs
-        ENTRIES yrs
-        ENTRIES yrh
-        ENTRIES yrh
-        ENTRIES yls
-        ENTRIES yls
-        ENTRIES ylh
-        ENTRIES ylh
+        ENTRIES ys                      /* y-major: solid, dashed */
+        ENTRIES yh
 
         .text
         XDOWN xdo, or, 0
@@ -1203,9 +1259,7 @@ ncr_line_entries:
         XUP xuo, or, 0
         XUP xux, xor, 0
         XUP xuh, andxor, 1
-        YDOWN yrs, andxor, 0, 0
-        YDOWN yrh, andxor, 1, 0
-        YDOWN yls, andxor, 0, 1
-        YDOWN ylh, andxor, 1, 1
+        YDOWN ys, andxor, 0
+        YDOWN yh, andxor, 1
 
         .section .note.GNU-stack, "", @progbits
