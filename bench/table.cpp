@@ -148,7 +148,7 @@ bool TableReporter::PrintTable() const {
         }
         const double peerNs = Median(peerResult->nsPerPrimitive);
         char target[16] = "-";
-        if (row.target > 0) std::snprintf(target, sizeof target, "<= %.2g", row.target);
+        if (row.target > 0) std::snprintf(target, sizeof target, "<= %.3g", row.target);
         double ratio = driverNs / peerNs;
         bool met = row.target <= 0 || ratio <= row.target;
         allMet = allMet && met;

@@ -70,12 +70,20 @@ namespace {
 
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Hexadecimal digits by character: their value, or -1.
+constexpr std::array<int8_t, 256> makeHexDigits() {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') t[c] = int8_t(c - '0');
+        else if (c >= 'a' && c <= 'f') t[c] = int8_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') t[c] = int8_t(c - 'A' + 10);
+        else t[c] = -1;
+    }
+    return t;
 }
+constexpr std::array<int8_t, 256> kHexDigits = makeHexDigits();
+
+inline int hexValue(char c) { return kHexDigits[uint8_t(c)]; }
 
 // Script text quoted for a message: printable ASCII as is, other bytes
 // escaped, long runs cut, so that garbage input gives a readable line.
@@ -649,66 +657,85 @@ private:
         return false;
     }
 
-    bool string() {
+    // Room for the most bytes the rest of the line could give a literal,
+    // written through a plain pointer and cut back to what was written
+    // (the scanner then keeps its place in a register, not in itself).
+    uint8_t* room() {
         std::vector<uint8_t>& b = out_.bytes;
-        ++p_;
+        const size_t old = b.size();
+        b.resize(old + size_t(end_ - p_) + 1);
+        return b.data() + old;
+    }
+    void keep(const uint8_t* written) { out_.bytes.resize(size_t(written - out_.bytes.data())); }
+
+    bool string() {
+        uint8_t* out = room();
+        const char* p = p_ + 1;
+        const char* const end = end_;
         for (;;) {
-            // Plain characters up to the next quote or backslash, in one go.
-            const char* from = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
-            b.insert(b.end(), from, p_);
-            if (p_ == end_) return false;
-            if (*p_++ == '"') return true;
-            if (p_ == end_) return false;
-            char e = *p_++;
+            // Plain characters up to the next quote or backslash.
+            while (p < end && *p != '"' && *p != '\\') *out++ = uint8_t(*p++);
+            if (p == end) return false;
+            if (*p++ == '"') break;
+            if (p == end) return false;
+            const char e = *p++;
             if (e == '\\' || e == '"') {
-                b.push_back(uint8_t(e));
-            } else if (e == 'x' && end_ - p_ >= 2 && hexValue(p_[0]) >= 0 && hexValue(p_[1]) >= 0) {
-                b.push_back(uint8_t(hexValue(p_[0]) * 16 + hexValue(p_[1])));
-                p_ += 2;
+                *out++ = uint8_t(e);
+            } else if (e == 'x' && end - p >= 2 && hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0) {
+                *out++ = uint8_t(hexValue(p[0]) * 16 + hexValue(p[1]));
+                p += 2;
             } else {
                 return false;
             }
         }
+        p_ = p;
+        keep(out);
+        return true;
     }
 
     bool hexBytes() {
-        p_ += 6;
+        uint8_t* out = room();
+        const char* p = p_ + 6;
+        const char* const end = end_;
         for (;;) {
-            skipBlanks();
-            if (p_ == end_) return false;
-            if (*p_ == ')') {
-                ++p_;
-                return true;
-            }
-            int hi = hexValue(p_[0]);
-            int lo = end_ - p_ >= 2 ? hexValue(p_[1]) : -1;
+            while (p < end && is(*p, kBlank)) ++p;
+            if (p == end) return false;
+            if (*p == ')') break;
+            const int hi = hexValue(p[0]), lo = end - p >= 2 ? hexValue(p[1]) : -1;
             if (hi < 0 || lo < 0) return false;
-            out_.bytes.push_back(uint8_t(hi * 16 + lo));
-            p_ += 2;
+            *out++ = uint8_t(hi * 16 + lo);
+            p += 2;
         }
+        p_ = p + 1;
+        keep(out);
+        return true;
     }
 
     bool dotList() {
-        ++p_;
-        skipBlanks();
-        if (p_ < end_ && *p_ == ']') return false;
+        uint8_t* out = room();
+        const char* p = p_ + 1;
+        const char* const end = end_;
+        while (p < end && is(*p, kBlank)) ++p;
+        if (p < end && *p == ']') return false;
         for (;;) {
             for (int k = 0; k < 2; ++k) {
-                skipBlanks();
-                const char* from = p_;
-                while (p_ < end_ && !is(*p_, kBlank) && *p_ != ',' && *p_ != ']') ++p_;
+                while (p < end && is(*p, kBlank)) ++p;
+                const char* from = p;
+                while (p < end && !is(*p, kBlank) && *p != ',' && *p != ']') ++p;
                 uint16_t v = 0;
-                if (from == p_ || quickWord(from, p_, 0, v) != p_) return false;
-                out_.bytes.push_back(uint8_t(v));
-                out_.bytes.push_back(uint8_t(v >> 8));
+                if (from == p || quickWord(from, p, size_t(textEnd_ - from), v) != p) return false;
+                *out++ = uint8_t(v);
+                *out++ = uint8_t(v >> 8);
             }
-            skipBlanks();
-            if (p_ == end_) return false;
-            char c = *p_++;
-            if (c == ']') return true;
+            while (p < end && is(*p, kBlank)) ++p;
+            if (p == end) return false;
+            const char c = *p++;
+            if (c == ']') break;
             if (c != ',') return false;
         }
+        p_ = p;
+        keep(out);
+        return true;
     }
 
     const char* p_;
@@ -796,26 +823,21 @@ public:
             return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8('0')), c),
                                  _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8('9')), c));
         });
-        const uint32_t letter = inLine & mask(lo, hi, [](__m128i c) {
-            const __m128i l = _mm_or_si128(c, _mm_set1_epi8(0x20));
-            return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(l, _mm_set1_epi8('a')), l),
-                                 _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8('z')), l));
-        });
         const uint32_t minus = inLine & mask(lo, hi, [](__m128i c) { return _mm_cmpeq_epi8(c, _mm_set1_epi8('-')); });
         const uint32_t solid = inLine & ~blank;
-        if (solid == 0 || (solid & ~(letter | digit | minus)) != 0) return false;
+        if (solid == 0) return false;
         uint32_t starts = solid & ~(solid << 1), ends = solid & ~(solid >> 1);
-        // The name: letters from the first token's start to its end.
+        // The name: the first token, which only a catalog name matches (all
+        // of them letters: a comment or a literal in it matches none).
         const int nameStart = __builtin_ctz(starts), nameEnd = __builtin_ctz(ends);
         const uint32_t name = ((2u << nameEnd) - 1) & ~((1u << nameStart) - 1);
-        if ((name & ~letter) != 0) return false;
         const NameEntry* e = names().find(p + nameStart, size_t(nameEnd - nameStart + 1), kReach - nameStart);
         if (!e) return false;
         starts &= starts - 1;
         ends &= ends - 1;
         // The words: digits, a minus sign only first and never alone.
         const uint32_t words = solid & ~name;
-        if ((words & letter) != 0 || (minus & ~starts) != 0 || (minus & ends) != 0) return false;
+        if ((words & ~(digit | minus)) != 0 || (minus & ~starts) != 0 || (minus & ends) != 0) return false;
         out.op = e->op;
         out.count = e->arity;
         out.bytes.clear();

@@ -6,9 +6,8 @@
 // at most 159 bytes after it, so they never meet the next row of the bank
 // (160 bytes on); a rectangle's lie on 32-byte boundaries, from up to 31
 // bytes before its first byte to up to 31 after its last, a wide one's
-// over the whole rows between. None leaves the memory of the banks and
-// what lies between them. The functions that draw are built twice, for AVX2 and
-// for the baseline processor, and the program takes the one its
+// over the whole rows between. None leaves its bank's 16 KB. The functions that draw are built twice, for
+// AVX2 and for the baseline processor, and the program takes the one its
 // processor runs when it starts.
 #include "raster/direct.h"
 
@@ -38,11 +37,12 @@ NCR_INLINE Window Load(const uint8_t* p) {
 NCR_INLINE void Store(uint8_t* p, Window w) { __builtin_memcpy(p, &w, sizeof w); }
 NCR_INLINE Window Splat(uint8_t v) { return Window{} + v; }
 
-// Masks from two sliding tables: the left window of start pixel p (its
-// first byte from p to the byte's end, the rest whole), and the run that
-// ends at byte j of a window on pixel q (whole bytes before j, nothing
-// after), read 32 bytes from [q][32 - j] for j up to 31 (from [q][0],
-// all whole, for anything further).
+// Masks from tables read at an offset: the left window of start pixel p
+// (its first byte from p to the byte's end, the rest whole); the same
+// starting at byte i of a window; the run that ends at byte j of a window
+// on pixel q (whole bytes before j, nothing after), read 32 bytes from
+// [q][32 - j] for j up to 31 (from [q][0], all whole, for anything
+// further); and the first k bytes of a window.
 struct Slides {
     uint8_t left[4][kWindow];
     uint8_t leftSlide[4][2 * kWindow];  // none, then the left edge of p, then whole: from [p][32 - i]
@@ -152,8 +152,10 @@ NCR_INLINE void WholeRows(int y1, int y2, uint8_t value) {
 // between them included, a row's 160 bytes (five windows, as every row lies
 // the same way to the 32-byte boundaries) at a time, all five loaded before
 // any is stored, under five masks that give the gaps no bits. The first
-// window of the run reaches into the row above, the last row's end lies in
-// the window after the run: those windows keep their parts of the row only.
+// row's first window is taken at the row's first byte instead (on the
+// boundary before, it would reach above the bank), and the last row's end
+// lies in the window after the run: those windows keep their parts of the
+// rows only.
 template <VideoOp Op>
 NCR_INLINE void PeriodicRows(int y1, int y2, const Window* rowMask) {
     const int phase = int(reinterpret_cast<uintptr_t>(BankBytes(0)) & (kWindow - 1));
@@ -164,14 +166,15 @@ NCR_INLINE void PeriodicRows(int y1, int y2, const Window* rowMask) {
     }
     Window m[5];
     for (int k = 0; k < 5; ++k) m[k] = Load(twice + kRowBytes + kWindow * k - phase);
-    const Window before = FirstBytes(phase);  // bytes of the row above in the first window
+    const Window before = FirstBytes(phase);  // in a row's first window, the bytes of the row above
+    const Window head = rowMask[0] & FirstBytes(kWindow - phase);
     for (int b = 0; b < 4; ++b) {
         const int first = y1 + ((b - y1) & 3);
         const int last = y2 - ((y2 - b) & 3);
         if (first > last) continue;
         uint8_t* p = BankBytes(b) + RowOffsetTable[first] - phase;
         uint8_t* const end = BankBytes(b) + RowOffsetTable[last] + kRowBytes - phase;
-        Store(p, Apply<Op>(Load(p), m[0] & ~before));
+        Store(p + phase, Apply<Op>(Load(p + phase), head));
         Store(p + kWindow, Apply<Op>(Load(p + kWindow), m[1]));
         Store(p + 2 * kWindow, Apply<Op>(Load(p + 2 * kWindow), m[2]));
         Store(p + 3 * kWindow, Apply<Op>(Load(p + 3 * kWindow), m[3]));
@@ -214,7 +217,11 @@ NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
         PeriodicRows<Op>(y1, y2, rowMask);
         return;
     }
-    const int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
+    // (A rectangle that starts in a row's first bytes starts its windows at
+    // its first byte: on the boundary before, they would reach above the
+    // bank's first row.)
+    int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
+    if (phase > L) phase = 0;
     const int K = (phase + n - 1) / kWindow + 1;  // at most 4 below kWidePeriodic bytes
     static_assert((kWindow - 1 + kWidePeriodic - 1 - 1) / kWindow + 1 <= 4);
     Window masks[4];
