@@ -43,40 +43,6 @@ void DiagonalFill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t ox, in
     Line(x1, y1, x2, y2);
 }
 
-// Draws every non-empty entry as one device run. At zoom 1 the columns are
-// the host columns moved by the origin and cut at the screen's edges; at
-// higher factors the span is cut to the clip window and mapped through the
-// ZoomTable, so it lands inside the window's device image.
-void FillEdgeRows(const EdgeList& list) {
-    const int32_t maxX = deviceInfo.maxX;
-    const int32_t shift = int32_t(state.originX) - state.clipX1;
-    int32_t row = int32_t(state.originY) + list.rowBase;
-    if (NonZeroZoom() == 1) {
-        for (int16_t k = 0; k < list.count; ++k, ++row) {
-            EdgeSpan s = ReadEdgeEntry(k);
-            if (s.min > s.max) continue;
-            int32_t left = s.min + shift;
-            if (left > maxX) continue;
-            int32_t right = s.max + shift;
-            if (right < 0) continue;
-            DrawDeviceLine(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)),
-                           int16_t(row));
-        }
-        return;
-    }
-    for (int16_t k = 0; k < list.count; ++k, ++row) {
-        EdgeSpan s = ReadEdgeEntry(k);
-        int16_t lo = s.min < state.clipX1 ? state.clipX1 : s.min;
-        int16_t hi = s.max > state.clipX2 ? state.clipX2 : s.max;
-        if (lo > hi) continue;
-        int32_t left = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(lo) - state.clipX1));
-        int32_t right = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(hi) - state.clipX1));
-        if (left > maxX || right < 0) continue;
-        DrawDeviceLine(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)),
-                       int16_t(row));
-    }
-}
-
 }  // namespace
 
 uint16_t WideLineLength(int16_t dx, int16_t dy) {
