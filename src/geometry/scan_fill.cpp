@@ -15,6 +15,16 @@ inline int16_t Saturate16(int32_t v) {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+// Entry k, four bytes from the buffer's start (offset 0): the list is far
+// below the offset's wrap, so each field is one word access.
+inline FarPtr EntryAddress(int16_t k) {
+    return FarPtr{uint16_t(uint16_t(k) << 2), deviceInfo.scratchBuffer.segment};
+}
+inline EdgeSpan ReadEntry(int16_t k) {
+    FarPtr p = EntryAddress(k);
+    return EdgeSpan{int16_t(platform::farRead16(p)), int16_t(platform::farRead16(FarOffset(p, 2)))};
+}
+
 // Takes x from lo to hi into the entry at p.
 inline void Widen(FarPtr p, int16_t lo, int16_t hi) {
     if (lo < int16_t(platform::farRead16(p))) platform::farWrite16(p, uint16_t(lo));
@@ -36,7 +46,7 @@ struct RowSink {
     void operator()(int16_t lo, int16_t hi, int16_t y) const {
         if (!direct) return AddEdgeSpan(list, lo, hi, y);
         uint32_t k = uint32_t(int32_t(y) - first);
-        if (k < rows) Widen(EdgeEntryAddress(int16_t(k)), lo, hi);
+        if (k < rows) Widen(EntryAddress(int16_t(k)), lo, hi);
     }
     const EdgeList& list;
     int32_t first = 0;
@@ -81,7 +91,7 @@ bool ClearEdgeList(const EdgeList& list) {
     uint16_t emptyMin = uint16_t(Saturate16(int32_t(state.clipX2) + 2));
     uint16_t emptyMax = uint16_t(Saturate16(int32_t(state.clipX1) - 2));
     for (int16_t k = 0; k < list.count; ++k) {
-        FarPtr p = EdgeEntryAddress(k);
+        FarPtr p = EntryAddress(k);
         platform::farWrite16(p, emptyMin);
         platform::farWrite16(FarOffset(p, 2), emptyMax);
     }
@@ -93,8 +103,10 @@ void AddEdgeSpan(const EdgeList& list, int16_t lo, int16_t hi, int16_t y) {
     uint16_t d = uint16_t(int32_t(y) - state.clipY1);
     int32_t k = int32_t(UncheckedTableOffset(d)) - list.rowBase;
     if (k < 0 || k >= list.count) return;
-    Widen(EdgeEntryAddress(int16_t(k)), lo, hi);
+    Widen(EntryAddress(int16_t(k)), lo, hi);
 }
+
+EdgeSpan ReadEdgeEntry(int16_t k) { return ReadEntry(k); }
 
 // The points of an edge are the one-step line's; a row takes the run of
 // them that falls on it at once, which widens its entry as the points one
@@ -155,7 +167,7 @@ void FillEdgeRows(const EdgeList& list) {
     int32_t row = int32_t(state.originY) + list.rowBase;
     if (NonZeroZoom() == 1) {
         for (int16_t k = 0; k < list.count; ++k, ++row) {
-            EdgeSpan s = ReadEdgeEntry(k);
+            EdgeSpan s = ReadEntry(k);
             if (s.min > s.max) continue;
             int32_t left = s.min + shift;
             if (left > maxX) continue;
@@ -166,7 +178,7 @@ void FillEdgeRows(const EdgeList& list) {
         return;
     }
     for (int16_t k = 0; k < list.count; ++k, ++row) {
-        EdgeSpan s = ReadEdgeEntry(k);
+        EdgeSpan s = ReadEntry(k);
         int16_t lo = s.min < state.clipX1 ? state.clipX1 : s.min;
         int16_t hi = s.max > state.clipX2 ? state.clipX2 : s.max;
         if (lo > hi) continue;

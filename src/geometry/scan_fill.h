@@ -13,9 +13,6 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
-#include "state/driver_state.h"
-
 namespace ncr {
 
 struct EdgeList {
@@ -48,14 +45,6 @@ struct EdgeSpan {
     int16_t max;
 };
 
-// Entry k, four bytes from the buffer's start (offset 0): the list is far
-// below the offset's wrap, so each field is one word access.
-[[gnu::always_inline]] inline FarPtr EdgeEntryAddress(int16_t k) {
-    return FarPtr{uint16_t(uint16_t(k) << 2), deviceInfo.scratchBuffer.segment};
-}
-[[gnu::always_inline]] inline EdgeSpan ReadEdgeEntry(int16_t k) {
-    FarPtr p = EdgeEntryAddress(k);
-    return EdgeSpan{int16_t(platform::farRead16(p)), int16_t(platform::farRead16(FarOffset(p, 2)))};
-}
+EdgeSpan ReadEdgeEntry(int16_t k);
 
 }  // namespace ncr
