@@ -271,34 +271,75 @@ TEST(WideLine, ScanFillWritesOnlyTheFrameBufferAndTheEdgeList) {
     }
 }
 
-// The scan fill as first written, kept here as the reference: every point
-// of the four sides widens its entry on its own, in a copy of the list, and
-// each row is one DrawDeviceLine. Only general slopes come here; the other
-// shapes are the driver's own.
+// The wide line as first written, kept here as the reference: the corners
+// by the case of the segment, four outline lines, the rectangle, the
+// diagonal lines, and a scan fill in which every point of the four sides
+// widens its entry on its own, in a copy of the list, and each row is one
+// DrawDeviceLine.
 class PointByPointFill {
 public:
     PointByPointFill() : entries_(400, {0, 0}) {}
 
     void wideLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, uint16_t mode) {
-        const int16_t w = int16_t(width | 1), dx = int16_t(x2 - x1), dy = int16_t(y2 - y1);
-        if (w < 0 || uint8_t(mode) == 0 || dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))
-            return ncr::WideLine(x1, y1, x2, y2, width, mode);
         const ncr::EdgeList list = ncr::PlanEdgeList();
-        const uint16_t s = ncr::WideLineLength(dx, dy);
-        auto share = [&](int d) {
-            uint32_t product = uint32_t(w) * uint32_t(std::abs(d)), q = product / s;
-            return int16_t(uint16_t(q + (2 * (product % s) >= s)) >> 1);
+        const int16_t w = int16_t(width | 1), h = int16_t(w >> 1), dx = int16_t(x2 - x1), dy = int16_t(y2 - y1);
+        const uint8_t how = uint8_t(mode);
+        const bool diagonal = dx != 0 && dy != 0 && std::abs(dx) == std::abs(dy);
+        int16_t ox = 0, oy = 0;
+        // The corners A, B, C, D.
+        int16_t xs[4], ys[4];
+        auto corners = [&](int ax, int ay, int bx, int by, int cx, int cy, int ex, int ey) {
+            const int v[8] = {ax, ay, bx, by, cx, cy, ex, ey};
+            for (int i = 0; i < 4; ++i) xs[i] = int16_t(v[2 * i]), ys[i] = int16_t(v[2 * i + 1]);
         };
-        const int16_t ox = dy > 0 ? share(dy) : int16_t(-share(dy)), oy = dx > 0 ? int16_t(-share(dx)) : share(dx);
-        const int16_t xs[4] = {int16_t(x1 + ox), int16_t(x1 - ox), int16_t(x2 + ox), int16_t(x2 - ox)};
-        const int16_t ys[4] = {int16_t(y1 + oy), int16_t(y1 - oy), int16_t(y2 + oy), int16_t(y2 - oy)};
-        if (*std::min_element(xs, xs + 4) > ncr::state.clipX2 || *std::max_element(xs, xs + 4) < ncr::state.clipX1 ||
-            *std::min_element(ys, ys + 4) > list.lastRow || *std::max_element(ys, ys + 4) < ncr::state.clipY1) {
-            ncr::state.penX = x2;
-            ncr::state.penY = y2;
-            return;
+        if (w < 0) return pen(x2, y2);
+        if (dy == 0) {
+            corners(x1, y1 + h, x1, y1 - h, x2, y1 + h, x2, y1 - h);
+        } else if (dx == 0) {
+            corners(x1 - h, y1, x1 + h, y1, x1 - h, y2, x1 + h, y2);
+        } else {
+            if (diagonal) {
+                const int16_t o = int16_t(uint16_t((uint32_t(w) * 7071u + 5000u) / 10000u) >> 1);
+                ox = dy > 0 ? o : int16_t(-o);
+                oy = dx >= 0 ? int16_t(-o) : o;
+            } else {
+                const uint16_t s = ncr::WideLineLength(dx, dy);
+                auto share = [&](int d) {
+                    uint32_t product = uint32_t(w) * uint32_t(std::abs(d)), q = product / s;
+                    return int16_t(uint16_t(q + (2 * (product % s) >= s)) >> 1);
+                };
+                ox = dy > 0 ? share(dy) : int16_t(-share(dy));
+                oy = dx > 0 ? int16_t(-share(dx)) : share(dx);
+            }
+            corners(x1 + ox, y1 + oy, x1 - ox, y1 - oy, x2 + ox, y2 + oy, x2 - ox, y2 - oy);
+            if (*std::min_element(xs, xs + 4) > ncr::state.clipX2 || *std::max_element(xs, xs + 4) < ncr::state.clipX1 ||
+                *std::min_element(ys, ys + 4) > list.lastRow || *std::max_element(ys, ys + 4) < ncr::state.clipY1)
+                return pen(x2, y2);
         }
-        if (list.count > 0) {
+        if (how == 0) {
+            ncr::Line(xs[0], ys[0], xs[1], ys[1]);
+            ncr::Line(xs[0], ys[0], xs[2], ys[2]);
+            ncr::Line(xs[3], ys[3], xs[1], ys[1]);
+            ncr::Line(xs[3], ys[3], xs[2], ys[2]);
+            return pen(x2, y2);
+        }
+        if (dx == 0 || dy == 0) {
+            ncr::FillRect(std::min(xs[0], xs[3]), std::min(ys[0], ys[3]), std::max(xs[0], xs[3]), std::max(ys[0], ys[3]));
+        } else if (diagonal) {
+            // Pairs of parallel lines stepping in from the offset lines, then the centre line.
+            const int sx = ox > 0 ? -1 : ox < 0 ? 1 : 0, sy = oy > 0 ? -1 : oy < 0 ? 1 : 0;
+            auto line = [](int ax, int ay, int bx, int by) { ncr::Line(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by)); };
+            int16_t u = ox, v = oy;
+            do {
+                line(x1 - u, y1 - v - sy, x2 - u - sx, y2 - v);
+                line(x1 - u, y1 - v, x2 - u, y2 - v);
+                line(x1 + u + sx, y1 + v, x2 + u, y2 + v + sy);
+                line(x1 + u, y1 + v, x2 + u, y2 + v);
+                u = int16_t(u + sx);
+                v = int16_t(v + sy);
+            } while (v != 0);
+            line(x1, y1, x2, y2);
+        } else if (list.count > 0) {
             const ncr::EdgeSpan empty{int16_t(std::clamp(ncr::state.clipX2 + 2, -32768, 32767)),
                                       int16_t(std::clamp(ncr::state.clipX1 - 2, -32768, 32767))};
             std::fill(entries_.begin(), entries_.begin() + list.count, empty);
@@ -308,19 +349,22 @@ public:
             trace(list, xs[2], ys[2], xs[3], ys[3]);
             fill(list);
         }
-        const int16_t r = int16_t(uint16_t(w) >> 1);
-        if (uint8_t(mode) == 2 && r >= 2) {
-            ncr::Ellipse(x2, y2, r, r, 1);
-            ncr::Ellipse(x1, y1, r, r, 1);
+        if (how == 2 && h >= 2) {
+            ncr::Ellipse(x2, y2, h, h, 1);
+            ncr::Ellipse(x1, y1, h, h, 1);
         }
-        ncr::state.penX = x2;
-        ncr::state.penY = y2;
+        pen(x2, y2);
     }
 
     // The list's 400 entries as the ScratchBuffer holds them.
     std::vector<ncr::EdgeSpan> entries_;
 
 private:
+    static void pen(int16_t x, int16_t y) {
+        ncr::state.penX = x;
+        ncr::state.penY = y;
+    }
+
     void point(const ncr::EdgeList& list, int x, int y) {
         if (y > list.lastRow || y < ncr::state.clipY1) return;
         int k = int(ncr::UncheckedTableOffset(uint16_t(y - ncr::state.clipY1))) - list.rowBase;
@@ -379,12 +423,11 @@ private:
 };
 
 // Random wide lines of every slope and width, filled with and without caps
-// (now and then an outline, an axis-parallel or a 45-degree line between
-// them), in windows and origins that put them partly off the screen and
+// and outlined, axis-parallel and at 45 degrees among them, in windows and origins that put them partly off the screen and
 // across the window's edges, at zoom 1 and 2, in OR and XOR: after every
 // line the EdgeList holds what the point-by-point fill gives, and at the
 // end both screens are the same.
-TEST(WideLine, ScanFillIsThePointByPointFill) {
+TEST(WideLine, IsTheWideLineAsFirstWritten) {
     struct Setup {
         const char* script;
         int x1, y1, x2, y2;  // where the lines' ends fall
@@ -416,8 +459,10 @@ TEST(WideLine, ScanFillIsThePointByPointFill) {
             int y2 = std::clamp(y1 + below(2 * spread + 1) - spread, setup.y1, setup.y2);
             if (i % 17 == 5) y2 = y1;                      // axis-parallel
             if (i % 19 == 7) y2 = y1 + (x2 - x1);          // 45 degrees
-            const uint16_t mode = uint16_t(i % 23 == 11 ? 0 : 1 + below(2));
-            calls.push_back({int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), int16_t(below(i % 4 ? 16 : 60)), mode});
+            if (i % 29 == 13) x2 = x1;                     // vertical
+            const uint16_t mode = uint16_t(i % 11 == 3 ? 0 : 1 + below(2));
+            const int width = i % 31 == 0 ? -1 - below(5) : below(i % 4 ? 16 : 60);  // negative: only the pen moves
+            calls.push_back({int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), int16_t(width), mode});
         }
         const std::string open = "Open 4\nSetColor " + std::to_string(1 + below(15)) + "\n" + setup.script;
 
@@ -447,6 +492,8 @@ TEST(WideLine, ScanFillIsThePointByPointFill) {
                     return;
                 }
             }
+            ASSERT_EQ(ncr::state.penX, c.x2);
+            ASSERT_EQ(ncr::state.penY, c.y2);
         }
         EXPECT_EQ(d.banks(), expected);
         EXPECT_GT(d.litPixels(), 20000);
