@@ -108,51 +108,42 @@ void AddEdgeSpan(const EdgeList& list, int16_t lo, int16_t hi, int16_t y) {
 
 EdgeSpan ReadEdgeEntry(int16_t k) { return ReadEntry(k); }
 
-// The points of an edge are the one-step line's; a row takes the run of
-// them that falls on it at once, which widens its entry as the points one
-// by one would. 45-degree edges (and single points) are y-major edges whose
-// minor axis steps every time.
+// The points of an edge are the one-step line's, from the left end when it
+// is x-major, else from the upper end (45-degree edges and single points
+// are y-major ones whose minor axis steps every time). A row takes the run
+// of them that falls on it at once, which widens its entry as the points
+// one by one would: an x-major edge steps along the row while the decision
+// is not above 0 (a y-major one never does), then both kinds step to the
+// next row the same way. The walk ends on (xb, yb), as the one-step line
+// does.
 void TraceEdge(const EdgeList& list, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
     const RowSink widen(list);
-    const int32_t lx = Abs32(int32_t(xb) - xa);
-    const int32_t ly = Abs32(int32_t(yb) - ya);
-    if (lx > ly) {
-        if (xa > xb) {
-            Swap(xa, xb);
-            Swap(ya, yb);
-        }
-        const int16_t step = ya <= yb ? 1 : -1;
-        int32_t e = 2 * ly - lx;
-        int16_t x = xa, y = ya;
-        for (;;) {
-            int16_t from = x;
-            while (x < xb && e <= 0) {
-                ++x;
-                e += 2 * ly;
-            }
-            widen(from, x, y);
-            if (x == xb) return;
-            ++x;
-            y = int16_t(y + step);
-            e += 2 * ly - 2 * lx;
-        }
-    }
-    if (ya > yb) {
+    int32_t major = Abs32(int32_t(xb) - xa), minor = Abs32(int32_t(yb) - ya);
+    const bool xMajor = major > minor;
+    if (xMajor ? xa > xb : ya > yb) {
         Swap(xa, xb);
         Swap(ya, yb);
     }
-    const int16_t step = xa <= xb ? 1 : -1;
-    int32_t e = 2 * lx - ly;
+    if (!xMajor) Swap(major, minor);
+    const int16_t xStep = xa <= xb ? 1 : -1, yStep = ya <= yb ? 1 : -1;
+    // Along the row only while the decision is at most this.
+    const int32_t alongRow = xMajor ? 0 : INT32_MIN;
+    int32_t e = 2 * minor - major;
     int16_t x = xa, y = ya;
     for (;;) {
-        widen(x, x, y);
-        if (y == yb) return;
-        ++y;
+        const int16_t from = x;
+        while (e <= alongRow && x != xb) {
+            ++x;
+            e += 2 * minor;
+        }
+        widen(from, x, y);
+        if (x == xb && y == yb) return;
+        y = int16_t(y + yStep);
         if (e > 0) {
-            x = int16_t(x + step);
-            e += 2 * lx - 2 * ly;
+            x = int16_t(x + xStep);
+            e += 2 * minor - 2 * major;
         } else {
-            e += 2 * lx;
+            e += 2 * minor;
         }
     }
 }
