@@ -90,8 +90,8 @@ bool ClearEdgeList(const EdgeList& list) {
     if (list.count <= 0 || deviceInfo.scratchBuffer.segment == 0) return false;
     uint16_t emptyMin = uint16_t(Saturate16(int32_t(state.clipX2) + 2));
     uint16_t emptyMax = uint16_t(Saturate16(int32_t(state.clipX1) - 2));
-    for (int16_t k = 0; k < list.count; ++k) {
-        FarPtr p = EntryAddress(k);
+    const uint16_t end = uint16_t(uint16_t(list.count) << 2);
+    for (FarPtr p = EntryAddress(0); p.offset != end; p.offset = uint16_t(p.offset + 4)) {
         platform::farWrite16(p, emptyMin);
         platform::farWrite16(FarOffset(p, 2), emptyMax);
     }
