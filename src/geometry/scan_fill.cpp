@@ -151,32 +151,30 @@ void TraceEdge(const EdgeList& list, int16_t xa, int16_t ya, int16_t xb, int16_t
 // At zoom 1 the columns are the host columns moved by the origin and cut at
 // the screen's edges; at higher factors the span is cut to the clip window
 // and mapped through the ZoomTable, so it lands inside the window's device
-// image. The list's rows are all on the screen (PlanEdgeList).
+// image. The list's rows are all on the screen (PlanEdgeList). A window
+// wider than the table's build maps past it, where a run may come out
+// reversed: it is drawn from its lower column, as a device line would be.
 void FillEdgeRows(const EdgeList& list) {
     const int32_t maxX = deviceInfo.maxX;
     const int32_t shift = int32_t(state.originX) - state.clipX1;
+    const bool zoomed = NonZeroZoom() != 1;
     int32_t row = int32_t(state.originY) + list.rowBase;
-    if (NonZeroZoom() == 1) {
-        for (int16_t k = 0; k < list.count; ++k, ++row) {
-            EdgeSpan s = ReadEntry(k);
-            if (s.min > s.max) continue;
-            int32_t left = s.min + shift;
-            if (left > maxX) continue;
-            int32_t right = s.max + shift;
-            if (right < 0) continue;
-            FillRow(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)));
-        }
-        return;
-    }
     for (int16_t k = 0; k < list.count; ++k, ++row) {
         EdgeSpan s = ReadEntry(k);
-        int16_t lo = s.min < state.clipX1 ? state.clipX1 : s.min;
-        int16_t hi = s.max > state.clipX2 ? state.clipX2 : s.max;
-        if (lo > hi) continue;
-        int32_t left = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(lo) - state.clipX1));
-        int32_t right = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(hi) - state.clipX1));
+        int32_t left = s.min + shift, right = s.max + shift;
+        if (zoomed) {
+            int16_t lo = s.min < state.clipX1 ? state.clipX1 : s.min;
+            int16_t hi = s.max > state.clipX2 ? state.clipX2 : s.max;
+            if (lo > hi) continue;
+            left = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(lo) - state.clipX1));
+            right = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(hi) - state.clipX1));
+        } else if (s.min > s.max) {
+            continue;
+        }
         if (left > maxX || right < 0) continue;
-        DrawDeviceLine(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)), int16_t(row));
+        int16_t from = int16_t(Max32(left, 0)), to = int16_t(Min32(right, maxX));
+        if (from > to) Swap(from, to);
+        FillRow(from, int16_t(row), to);
     }
 }
 
