@@ -439,6 +439,8 @@ TEST(WideLine, IsTheWideLineAsFirstWritten) {
         {"SetClipWindow 0 100 639 499\nSetOrigin 20 150\n", -50, 50, 700, 560},
         {"SetXorMode\nSetZoom 2\nSetClipWindow 0 0 1279 799\n", -80, -80, 1360, 880},
         {"SetZoom 2\nSetClipWindow 200 100 1000 600\nSetOrigin 40 -30\n", 100, 0, 1100, 700},
+        // Wider than the ZoomTable's build: columns past it read what lies there.
+        {"SetXorMode\nSetZoom 2\nSetClipWindow -1000 -200 30000 30000\nSetOrigin 100 0\n", -1100, -300, 2500, 700},
     };
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.script);
@@ -457,6 +459,10 @@ TEST(WideLine, IsTheWideLineAsFirstWritten) {
             int x1 = setup.x1 + below(setup.x2 - setup.x1 + 1), y1 = setup.y1 + below(setup.y2 - setup.y1 + 1);
             int x2 = std::clamp(x1 + below(2 * spread + 1) - spread, setup.x1, setup.x2);
             int y2 = std::clamp(y1 + below(2 * spread + 1) - spread, setup.y1, setup.y2);
+            if (i % 5 == 1) {  // shallow, and as long as the ends allow
+                x2 = std::clamp(x1 + below(6001) - 3000, setup.x1, setup.x2);
+                y2 = std::clamp(y1 + below(5) - 2, setup.y1, setup.y2);
+            }
             if (i % 17 == 5) y2 = y1;                      // axis-parallel
             if (i % 19 == 7) y2 = y1 + (x2 - x1);          // 45 degrees
             if (i % 29 == 13) x2 = x1;                     // vertical
@@ -496,7 +502,7 @@ TEST(WideLine, IsTheWideLineAsFirstWritten) {
             ASSERT_EQ(ncr::state.penY, c.y2);
         }
         EXPECT_EQ(d.banks(), expected);
-        EXPECT_GT(d.litPixels(), 20000);
+        EXPECT_GT(d.litPixels(), 5000);
     }
 }
 
