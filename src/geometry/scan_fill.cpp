@@ -33,9 +33,9 @@ inline void Widen(FarPtr p, int16_t lo, int16_t hi) {
 }
 
 // Where a traced edge puts its rows. At zoom 1 host row y is entry
-// y - first, for `rows` entries from there (first is clipY1 + rowBase, and
-// rowBase >= 0 keeps it at or below clipY1's entry; the rows past lastRow
-// are left out); at other factors each row goes through AddEdgeSpan.
+// y - first, where first = clipY1 + rowBase (rowBase >= 0) is the host row
+// of entry 0, and `rows` entries from there take points (none past
+// lastRow); at other factors each row goes through AddEdgeSpan.
 struct RowSink {
     explicit RowSink(const EdgeList& l) : list(l) {
         if (state.zoom != 1) return;
