@@ -388,6 +388,38 @@ TEST(RealmodeBanks, LinesOfEveryShapeMatchTheNativeBuild) {
     EXPECT_GT(expectSameAsNative(s.str(), "lines"), 10000);
 }
 
+// The image hands the scan fill's rows straight to its row loop, the native
+// build draws each as a device line: wide lines of every slope and width,
+// filled with and without caps, partly off the screen and across the
+// window's edges, at zoom 1 and 2, in XOR mode, where no line covers
+// another's mistake; the EdgeList left in the ScratchBuffer is compared too.
+TEST(RealmodeBanks, WideLinesMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    const char* const windows[] = {"SetClipWindow 0 0 639 399\n", "SetClipWindow 100 50 500 350\nSetOrigin 30 -40\n",
+                                   "SetClipWindow -300 -200 900 700\nSetOrigin -300 -200\n",
+                                   "SetZoom 2\nSetClipWindow 100 60 1100 700\nSetOrigin -20 10\n",
+                                   // wider than the ZoomTable's build: columns past it read what lies there
+                                   "SetClipWindow -1000 -200 30000 30000\nSetOrigin 100 0\n"};
+    std::ostringstream s;
+    s << "Open 4\nSetXorMode\n";
+    uint32_t seed = 41;
+    auto below = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 200 == 0) s << "SetColor " << 1 + i / 200 << "\n" << windows[i / 200];
+        const int spread = i % 3 ? 60 : 700;
+        const int x = below(1000) - 200, y = below(700) - 150;
+        // Every fifth is shallow and reaches far to the right.
+        const int x2 = i % 5 ? x + below(2 * spread + 1) - spread : x + below(3000);
+        const int y2 = i % 5 ? y + below(2 * spread + 1) - spread : y + below(5) - 2;
+        s << "WideLine " << x << " " << y << " " << x2 << " " << y2 << " " << below(i % 4 ? 16 : 50) << " "
+          << 1 + below(2) << "\n";
+    }
+    EXPECT_GT(expectSameAsNative(s.str(), "wide lines"), 10000);
+}
+
 // The native build draws circles, oblong outlines and rectangles that lie
 // wholly on the screen straight into the banks (raster/direct.h); the
 // image takes the general routines for all of them. Shapes inside the

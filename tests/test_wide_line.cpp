@@ -1,13 +1,18 @@
 // Wide lines through WideLine and WideLineBy: widths and modes, the offset
 // vector, the three fills (rectangle, parallel lines, scan fill), the scan
-// fill's rows and columns, zoom 2, and the memory a call may touch.
+// fill's rows and columns against a point-by-point fill, zoom 2, and the
+// memory a call may touch.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "frame/operations.h"
+#include "geometry/scan_fill.h"
 #include "geometry/wide_line.h"
+#include "raster/line_raster.h"
 #include "state/driver_state.h"
+#include "state/mapping.h"
 #include "support.h"
 
 using ncr::test::Driver;
@@ -263,6 +268,241 @@ TEST(WideLine, ScanFillWritesOnlyTheFrameBufferAndTheEdgeList) {
         if (released) {
             EXPECT_EQ(d.litPixels(), 0);
         }
+    }
+}
+
+// The wide line as first written, kept here as the reference: the corners
+// by the case of the segment, four outline lines, the rectangle, the
+// diagonal lines, and a scan fill in which every point of the four sides
+// widens its entry on its own, in a copy of the list, and each row is one
+// DrawDeviceLine.
+class PointByPointFill {
+public:
+    PointByPointFill() : entries_(400, {0, 0}) {}
+
+    void wideLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, uint16_t mode) {
+        const ncr::EdgeList list = ncr::PlanEdgeList();
+        const int16_t w = int16_t(width | 1), h = int16_t(w >> 1), dx = int16_t(x2 - x1), dy = int16_t(y2 - y1);
+        const uint8_t how = uint8_t(mode);
+        const bool diagonal = dx != 0 && dy != 0 && std::abs(dx) == std::abs(dy);
+        int16_t ox = 0, oy = 0;
+        // The corners A, B, C, D.
+        int16_t xs[4], ys[4];
+        auto corners = [&](int ax, int ay, int bx, int by, int cx, int cy, int ex, int ey) {
+            const int v[8] = {ax, ay, bx, by, cx, cy, ex, ey};
+            for (int i = 0; i < 4; ++i) xs[i] = int16_t(v[2 * i]), ys[i] = int16_t(v[2 * i + 1]);
+        };
+        if (w < 0) return pen(x2, y2);
+        if (dy == 0) {
+            corners(x1, y1 + h, x1, y1 - h, x2, y1 + h, x2, y1 - h);
+        } else if (dx == 0) {
+            corners(x1 - h, y1, x1 + h, y1, x1 - h, y2, x1 + h, y2);
+        } else {
+            if (diagonal) {
+                const int16_t o = int16_t(uint16_t((uint32_t(w) * 7071u + 5000u) / 10000u) >> 1);
+                ox = dy > 0 ? o : int16_t(-o);
+                oy = dx >= 0 ? int16_t(-o) : o;
+            } else {
+                const uint16_t s = ncr::WideLineLength(dx, dy);
+                auto share = [&](int d) {
+                    uint32_t product = uint32_t(w) * uint32_t(std::abs(d)), q = product / s;
+                    return int16_t(uint16_t(q + (2 * (product % s) >= s)) >> 1);
+                };
+                ox = dy > 0 ? share(dy) : int16_t(-share(dy));
+                oy = dx > 0 ? int16_t(-share(dx)) : share(dx);
+            }
+            corners(x1 + ox, y1 + oy, x1 - ox, y1 - oy, x2 + ox, y2 + oy, x2 - ox, y2 - oy);
+            if (*std::min_element(xs, xs + 4) > ncr::state.clipX2 || *std::max_element(xs, xs + 4) < ncr::state.clipX1 ||
+                *std::min_element(ys, ys + 4) > list.lastRow || *std::max_element(ys, ys + 4) < ncr::state.clipY1)
+                return pen(x2, y2);
+        }
+        if (how == 0) {
+            ncr::Line(xs[0], ys[0], xs[1], ys[1]);
+            ncr::Line(xs[0], ys[0], xs[2], ys[2]);
+            ncr::Line(xs[3], ys[3], xs[1], ys[1]);
+            ncr::Line(xs[3], ys[3], xs[2], ys[2]);
+            return pen(x2, y2);
+        }
+        if (dx == 0 || dy == 0) {
+            ncr::FillRect(std::min(xs[0], xs[3]), std::min(ys[0], ys[3]), std::max(xs[0], xs[3]), std::max(ys[0], ys[3]));
+        } else if (diagonal) {
+            // Pairs of parallel lines stepping in from the offset lines, then the centre line.
+            const int sx = ox > 0 ? -1 : ox < 0 ? 1 : 0, sy = oy > 0 ? -1 : oy < 0 ? 1 : 0;
+            auto line = [](int ax, int ay, int bx, int by) { ncr::Line(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by)); };
+            int16_t u = ox, v = oy;
+            do {
+                line(x1 - u, y1 - v - sy, x2 - u - sx, y2 - v);
+                line(x1 - u, y1 - v, x2 - u, y2 - v);
+                line(x1 + u + sx, y1 + v, x2 + u, y2 + v + sy);
+                line(x1 + u, y1 + v, x2 + u, y2 + v);
+                u = int16_t(u + sx);
+                v = int16_t(v + sy);
+            } while (v != 0);
+            line(x1, y1, x2, y2);
+        } else if (list.count > 0) {
+            const ncr::EdgeSpan empty{int16_t(std::clamp(ncr::state.clipX2 + 2, -32768, 32767)),
+                                      int16_t(std::clamp(ncr::state.clipX1 - 2, -32768, 32767))};
+            std::fill(entries_.begin(), entries_.begin() + list.count, empty);
+            trace(list, xs[0], ys[0], xs[2], ys[2]);
+            trace(list, xs[0], ys[0], xs[1], ys[1]);
+            trace(list, xs[1], ys[1], xs[3], ys[3]);
+            trace(list, xs[2], ys[2], xs[3], ys[3]);
+            fill(list);
+        }
+        if (how == 2 && h >= 2) {
+            ncr::Ellipse(x2, y2, h, h, 1);
+            ncr::Ellipse(x1, y1, h, h, 1);
+        }
+        pen(x2, y2);
+    }
+
+    // The list's 400 entries as the ScratchBuffer holds them.
+    std::vector<ncr::EdgeSpan> entries_;
+
+private:
+    static void pen(int16_t x, int16_t y) {
+        ncr::state.penX = x;
+        ncr::state.penY = y;
+    }
+
+    void point(const ncr::EdgeList& list, int x, int y) {
+        if (y > list.lastRow || y < ncr::state.clipY1) return;
+        int k = int(ncr::UncheckedTableOffset(uint16_t(y - ncr::state.clipY1))) - list.rowBase;
+        if (k < 0 || k >= list.count) return;
+        entries_[k].min = int16_t(std::min<int>(entries_[k].min, x));
+        entries_[k].max = int16_t(std::max<int>(entries_[k].max, x));
+    }
+
+    // One point per step of the major axis, ties not stepping the minor one.
+    void trace(const ncr::EdgeList& list, int xa, int ya, int xb, int yb) {
+        const int lx = std::abs(xb - xa), ly = std::abs(yb - ya);
+        if (lx == ly) {
+            const int step = xb - xa == yb - ya ? 1 : -1;
+            if (yb < ya) xa = xb, ya = yb;
+            for (int i = 0; i <= ly; ++i) point(list, xa + i * step, ya + i);
+            return;
+        }
+        const bool xMajor = lx > ly;
+        if (xMajor ? xa > xb : ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+        const int major = xMajor ? lx : ly, minor = xMajor ? ly : lx;
+        const int step = xMajor ? (ya <= yb ? 1 : -1) : (xa <= xb ? 1 : -1);
+        int e = 2 * minor - major, x = xa, y = ya;
+        point(list, x, y);
+        for (int i = 0; i < major; ++i) {
+            int& m = xMajor ? x : y;
+            int& n = xMajor ? y : x;
+            ++m;
+            if (e > 0) n += step, e += 2 * minor - 2 * major;
+            else e += 2 * minor;
+            point(list, x, y);
+        }
+    }
+
+    void fill(const ncr::EdgeList& list) {
+        const int maxX = ncr::deviceInfo.maxX, clipX1 = ncr::state.clipX1, clipX2 = ncr::state.clipX2;
+        const int originX = ncr::state.originX, zoom = ncr::NonZeroZoom();
+        for (int k = 0; k < list.count; ++k) {
+            const int row = ncr::state.originY + list.rowBase + k;
+            int lo = entries_[k].min, hi = entries_[k].max, left, right;
+            if (zoom == 1) {
+                if (lo > hi) continue;
+                left = lo - clipX1 + originX;
+                right = hi - clipX1 + originX;
+            } else {
+                lo = std::max(lo, clipX1);
+                hi = std::min(hi, clipX2);
+                if (lo > hi) continue;
+                left = originX + ncr::ZoomLookup(uint16_t(lo - clipX1));
+                right = originX + ncr::ZoomLookup(uint16_t(hi - clipX1));
+            }
+            if (left > maxX || right < 0) continue;
+            ncr::DrawDeviceLine(int16_t(std::max(left, 0)), int16_t(row), int16_t(std::min(right, maxX)),
+                                int16_t(row));
+        }
+    }
+};
+
+// Random wide lines of every slope and width, filled with and without caps
+// and outlined, axis-parallel and at 45 degrees among them, in windows and origins that put them partly off the screen and
+// across the window's edges, at zoom 1 and 2, in OR and XOR: after every
+// line the EdgeList holds what the point-by-point fill gives, and at the
+// end both screens are the same.
+TEST(WideLine, IsTheWideLineAsFirstWritten) {
+    struct Setup {
+        const char* script;
+        int x1, y1, x2, y2;  // where the lines' ends fall
+    };
+    const Setup setups[] = {
+        {"SetClipWindow 0 0 639 399\n", -40, -40, 680, 440},
+        {"SetXorMode\nSetClipWindow 100 50 500 350\nSetOrigin 30 -40\n", 0, -50, 600, 450},
+        {"SetXorMode\nSetClipWindow -300 -200 900 700\nSetOrigin -300 -200\n", -400, -300, 1000, 800},
+        {"SetClipWindow 0 100 639 499\nSetOrigin 20 150\n", -50, 50, 700, 560},
+        {"SetXorMode\nSetZoom 2\nSetClipWindow 0 0 1279 799\n", -80, -80, 1360, 880},
+        {"SetZoom 2\nSetClipWindow 200 100 1000 600\nSetOrigin 40 -30\n", 100, 0, 1100, 700},
+        // Wider than the ZoomTable's build: columns past it read what lies there.
+        {"SetXorMode\nSetZoom 2\nSetClipWindow -1000 -200 30000 30000\nSetOrigin 100 0\n", -1100, -300, 2500, 700},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.script);
+        uint32_t seed = uint32_t(setup.x1 * 7 + setup.y2);
+        auto below = [&](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        struct Call {
+            int16_t x1, y1, x2, y2, width;
+            uint16_t mode;
+        };
+        std::vector<Call> calls;
+        for (int i = 0; i < 150; ++i) {
+            const int spread = i % 3 ? 80 : 900;  // short ones and long ones
+            int x1 = setup.x1 + below(setup.x2 - setup.x1 + 1), y1 = setup.y1 + below(setup.y2 - setup.y1 + 1);
+            int x2 = std::clamp(x1 + below(2 * spread + 1) - spread, setup.x1, setup.x2);
+            int y2 = std::clamp(y1 + below(2 * spread + 1) - spread, setup.y1, setup.y2);
+            if (i % 5 == 1) {  // shallow, and as long as the ends allow
+                x2 = std::clamp(x1 + below(6001) - 3000, setup.x1, setup.x2);
+                y2 = std::clamp(y1 + below(5) - 2, setup.y1, setup.y2);
+            }
+            if (i % 17 == 5) y2 = y1;                      // axis-parallel
+            if (i % 19 == 7) y2 = y1 + (x2 - x1);          // 45 degrees
+            if (i % 29 == 13) x2 = x1;                     // vertical
+            const uint16_t mode = uint16_t(i % 11 == 3 ? 0 : 1 + below(2));
+            const int width = i % 31 == 0 ? -1 - below(5) : below(i % 4 ? 16 : 60);  // negative: only the pen moves
+            calls.push_back({int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), int16_t(width), mode});
+        }
+        const std::string open = "Open 4\nSetColor " + std::to_string(1 + below(15)) + "\n" + setup.script;
+
+        Driver reference;
+        reference.run(open);
+        PointByPointFill fill;
+        std::vector<std::vector<ncr::EdgeSpan>> lists;
+        for (const Call& c : calls) {
+            fill.wideLine(c.x1, c.y1, c.x2, c.y2, c.width, c.mode);
+            lists.push_back(fill.entries_);
+        }
+        const std::vector<uint8_t> expected = reference.banks();
+
+        Driver d;
+        d.run(open);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const Call& c = calls[i];
+            d.call("WideLine", {uint16_t(c.x1), uint16_t(c.y1), uint16_t(c.x2), uint16_t(c.y2), uint16_t(c.width), c.mode});
+            const uint16_t buffer = ncr::deviceInfo.scratchBuffer.segment;
+            for (int k = 0; k < 400; ++k) {
+                const ncr::EdgeSpan want = lists[i][k];
+                if (int16_t(d.host.machine().read16(buffer, uint16_t(4 * k))) != want.min ||
+                    int16_t(d.host.machine().read16(buffer, uint16_t(4 * k + 2))) != want.max) {
+                    ADD_FAILURE() << "entry " << k << " after WideLine " << c.x1 << " " << c.y1 << " " << c.x2 << " "
+                                  << c.y2 << " " << c.width << " " << c.mode << " should be " << want.min << ".."
+                                  << want.max;
+                    return;
+                }
+            }
+            ASSERT_EQ(ncr::state.penX, c.x2);
+            ASSERT_EQ(ncr::state.penY, c.y2);
+        }
+        EXPECT_EQ(d.banks(), expected);
+        EXPECT_GT(d.litPixels(), 5000);
     }
 }
 

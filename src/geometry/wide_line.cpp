@@ -22,9 +22,11 @@ int16_t HalfWidthShare(uint16_t w, uint16_t d, uint16_t s) {
     return int16_t(uint16_t(q) >> 1);
 }
 
-struct Corners {
-    int16_t ax, ay, bx, by, cx, cy, dx, dy;
-};
+// The rectangle's sides as pairs of corners (A, B, C, D = 0 to 3), a nibble
+// each, the first pair in the lowest byte: the outline draws A-B, A-C, D-B,
+// D-C, the scan fill traces A-C, A-B, B-D, C-D.
+constexpr uint32_t kOutlineSides = 0x2313'2010;
+constexpr uint32_t kTracedSides = 0x3231'1020;
 
 // The diagonal fill: pairs of parallel lines stepping in from the offset
 // lines to the centre, then the centre line itself.
@@ -41,40 +43,6 @@ void DiagonalFill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t ox, in
         v = add16(v, sy);
     } while (v != 0);
     Line(x1, y1, x2, y2);
-}
-
-// Draws every non-empty entry as one device run. At zoom 1 the columns are
-// the host columns moved by the origin and cut at the screen's edges; at
-// higher factors the span is cut to the clip window and mapped through the
-// ZoomTable, so it lands inside the window's device image.
-void FillEdgeRows(const EdgeList& list) {
-    const int32_t maxX = deviceInfo.maxX;
-    const int32_t shift = int32_t(state.originX) - state.clipX1;
-    int32_t row = int32_t(state.originY) + list.rowBase;
-    if (NonZeroZoom() == 1) {
-        for (int16_t k = 0; k < list.count; ++k, ++row) {
-            EdgeSpan s = ReadEdgeEntry(k);
-            if (s.min > s.max) continue;
-            int32_t left = s.min + shift;
-            if (left > maxX) continue;
-            int32_t right = s.max + shift;
-            if (right < 0) continue;
-            DrawDeviceLine(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)),
-                           int16_t(row));
-        }
-        return;
-    }
-    for (int16_t k = 0; k < list.count; ++k, ++row) {
-        EdgeSpan s = ReadEdgeEntry(k);
-        int16_t lo = s.min < state.clipX1 ? state.clipX1 : s.min;
-        int16_t hi = s.max > state.clipX2 ? state.clipX2 : s.max;
-        if (lo > hi) continue;
-        int32_t left = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(lo) - state.clipX1));
-        int32_t right = int32_t(state.originX) + ZoomLookup(uint16_t(int32_t(hi) - state.clipX1));
-        if (left > maxX || right < 0) continue;
-        DrawDeviceLine(int16_t(Max32(left, 0)), int16_t(row), int16_t(Min32(right, maxX)),
-                       int16_t(row));
-    }
 }
 
 }  // namespace
@@ -98,83 +66,70 @@ uint16_t WideLineLength(int16_t dx, int16_t dy) {
 }
 
 void WideLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, uint16_t mode) {
-    const EdgeList list = PlanEdgeList();
     const int16_t w = int16_t(width | 1);
-    // A negative width has no rectangle; only the pen moves.
-    if (w < 0) {
-        state.penX = x2;
-        state.penY = y2;
-        return;
-    }
-    const int16_t h = int16_t(w >> 1);
     const uint8_t how = uint8_t(mode);
+    const int16_t h = int16_t(w >> 1);
     const int16_t dx = sub16(x2, x1), dy = sub16(y2, y1);
+    // The offset (ox, oy) from each end to the corners: A = P1 + o, B = P1 - o,
+    // C = P2 + o, D = P2 - o. A horizontal or vertical segment takes the
+    // half-width across it.
+    int16_t ox = 0, oy = h;
     const bool axisParallel = dy == 0 || dx == 0;
-    bool diagonal = false;
-    int16_t ox = 0, oy = 0;
-    Corners c;
-    if (dy == 0) {
-        c = Corners{x1, add16(y1, h), x1, sub16(y1, h), x2, add16(y1, h), x2, sub16(y1, h)};
-    } else if (dx == 0) {
-        c = Corners{sub16(x1, h), y1, add16(x1, h), y1, sub16(x1, h), y2, add16(x1, h), y2};
-    } else {
-        uint16_t adx = uint16_t(Abs32(dx)), ady = uint16_t(Abs32(dy));
-        if (adx == ady) {
-            diagonal = true;
-            uint16_t k = uint16_t((uint32_t(uint16_t(w)) * 7071u + 5000u) / 10000u);
-            int16_t o = int16_t(k >> 1);
-            ox = dy > 0 ? o : int16_t(-o);
-            oy = dx >= 0 ? int16_t(-o) : o;
-        } else {
-            uint16_t s = WideLineLength(dx, dy);
-            int16_t qy = HalfWidthShare(uint16_t(w), ady, s);
-            int16_t qx = HalfWidthShare(uint16_t(w), adx, s);
-            ox = dy > 0 ? qy : int16_t(-qy);
-            oy = dx > 0 ? int16_t(-qx) : qx;
-        }
-        c = Corners{add16(x1, ox), add16(y1, oy), sub16(x1, ox), sub16(y1, oy),
-                    add16(x2, ox), add16(y2, oy), sub16(x2, ox), sub16(y2, oy)};
-        int16_t minX = c.ax, maxX = c.ax, minY = c.ay, maxY = c.ay;
-        const int16_t xs[3] = {c.bx, c.cx, c.dx}, ys[3] = {c.by, c.cy, c.dy};
-        for (int i = 0; i < 3; ++i) {
-            if (xs[i] < minX) minX = xs[i];
-            if (xs[i] > maxX) maxX = xs[i];
-            if (ys[i] < minY) minY = ys[i];
-            if (ys[i] > maxY) maxY = ys[i];
-        }
-        if (minX > state.clipX2 || maxX < state.clipX1 || minY > list.lastRow ||
-            maxY < state.clipY1) {
-            state.penX = x2;
-            state.penY = y2;
-            return;
-        }
+    const bool diagonal = !axisParallel && Abs32(dx) == Abs32(dy);
+    const EdgeList list = PlanEdgeList();
+    // A negative width has no rectangle; only the pen moves.
+    if (w < 0) goto done;
+    if (dy != 0 && dx == 0) {
+        ox = int16_t(-h);
+        oy = 0;
+    } else if (diagonal) {
+        uint16_t k = uint16_t((uint32_t(uint16_t(w)) * 7071u + 5000u) / 10000u);
+        int16_t o = int16_t(k >> 1);
+        ox = dy > 0 ? o : int16_t(-o);
+        oy = dx >= 0 ? int16_t(-o) : o;
+    } else if (!axisParallel) {
+        uint16_t s = WideLineLength(dx, dy);
+        int16_t qy = HalfWidthShare(uint16_t(w), uint16_t(Abs32(dy)), s);
+        int16_t qx = HalfWidthShare(uint16_t(w), uint16_t(Abs32(dx)), s);
+        ox = dy > 0 ? qy : int16_t(-qy);
+        oy = dx > 0 ? int16_t(-qx) : qx;
     }
-
-    if (how == 0) {
-        Line(c.ax, c.ay, c.bx, c.by);
-        Line(c.ax, c.ay, c.cx, c.cy);
-        Line(c.dx, c.dy, c.bx, c.by);
-        Line(c.dx, c.dy, c.cx, c.cy);
-    } else {
+    {
+        const int16_t cx[4] = {add16(x1, ox), sub16(x1, ox), add16(x2, ox), sub16(x2, ox)};
+        const int16_t cy[4] = {add16(y1, oy), sub16(y1, oy), add16(y2, oy), sub16(y2, oy)};
+        if (!axisParallel) {
+            int16_t minX = cx[0], maxX = cx[0], minY = cy[0], maxY = cy[0];
+            for (int i = 1; i < 4; ++i) {
+                if (cx[i] < minX) minX = cx[i];
+                if (cx[i] > maxX) maxX = cx[i];
+                if (cy[i] < minY) minY = cy[i];
+                if (cy[i] > maxY) maxY = cy[i];
+            }
+            if (minX > state.clipX2 || maxX < state.clipX1 || minY > list.lastRow || maxY < state.clipY1)
+                goto done;
+        }
+        if (how == 0) {
+            for (uint32_t sides = kOutlineSides; sides != 0; sides >>= 8)
+                Line(cx[sides & 3], cy[sides & 3], cx[sides >> 4 & 3], cy[sides >> 4 & 3]);
+            goto done;
+        }
         if (axisParallel) {
-            FillRect(c.ax < c.dx ? c.ax : c.dx, c.ay < c.dy ? c.ay : c.dy,
-                     c.ax < c.dx ? c.dx : c.ax, c.ay < c.dy ? c.dy : c.ay);
+            FillRect(cx[0] < cx[3] ? cx[0] : cx[3], cy[0] < cy[3] ? cy[0] : cy[3],
+                     cx[0] < cx[3] ? cx[3] : cx[0], cy[0] < cy[3] ? cy[3] : cy[0]);
         } else if (diagonal) {
             DiagonalFill(x1, y1, x2, y2, ox, oy);
         } else if (ClearEdgeList(list)) {
-            TraceEdge(list, c.ax, c.ay, c.cx, c.cy);
-            TraceEdge(list, c.ax, c.ay, c.bx, c.by);
-            TraceEdge(list, c.bx, c.by, c.dx, c.dy);
-            TraceEdge(list, c.cx, c.cy, c.dx, c.dy);
+            for (uint32_t sides = kTracedSides; sides != 0; sides >>= 8)
+                TraceEdge(list, cx[sides & 3], cy[sides & 3], cx[sides >> 4 & 3], cy[sides >> 4 & 3]);
             FillEdgeRows(list);
         }
-        // Round caps: filled circles whose radius Ellipse counts in device pixels.
-        int16_t r = int16_t(uint16_t(w) >> 1);
-        if (how == 2 && r >= 2) {
-            Ellipse(x2, y2, r, r, 1);
-            Ellipse(x1, y1, r, r, 1);
-        }
     }
+    // Round caps: filled circles whose radius Ellipse counts in device pixels.
+    if (how == 2 && h >= 2) {
+        Ellipse(x2, y2, h, h, 1);
+        Ellipse(x1, y1, h, h, 1);
+    }
+done:
     state.penX = x2;
     state.penY = y2;
 }
