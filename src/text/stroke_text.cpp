@@ -103,14 +103,14 @@ void ScaledTextAt(int16_t limit, FarPtr text, int16_t x, int16_t y, int16_t size
     state.penX = x;
     state.penY = y;
     CopyTextToBuffer(limit, text);
-    StrokeAtPen(BufferText{TextBuffer}, size);
+    StrokeAtPen(TextBufferString(), size);
 }
 
 void ScaledTextBy(int16_t limit, FarPtr text, int16_t dx, int16_t dy, int16_t size) {
     state.penX = add16(state.penX, dx);
     state.penY = add16(state.penY, dy);
     CopyTextToBuffer(limit, text);
-    StrokeAtPen(BufferText{TextBuffer}, size);
+    StrokeAtPen(TextBufferString(), size);
 }
 
 }  // namespace ncr

@@ -96,6 +96,12 @@ inline constexpr RasterLoops kRasterLoops = RasterLoops::Tuned;
 // in platform/native/direct.cpp).
 inline constexpr bool kDirectShapes = true;
 
+// The driver's own variables lie outside the PC's memory: no far pointer
+// reaches them, and ownDataFar is only declared, for code that asks
+// kOwnDataIsFar first.
+inline constexpr bool kOwnDataIsFar = false;
+FarPtr ownDataFar(const void* p);
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.
 inline uint8_t farRead8(FarPtr p) { return memory[linear(p.segment, p.offset)]; }

@@ -149,6 +149,15 @@ inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_
 // No direct shapes (raster/direct.h): every shape takes the general routines.
 inline constexpr bool kDirectShapes = false;
 
+// The driver's data segment is DS, so a far pointer reaches its variables
+// as it reaches the host's memory.
+inline constexpr bool kOwnDataIsFar = true;
+inline FarPtr ownDataFar(const void* p) {
+    uint16_t ds;
+    asm("movw %%ds, %0" : "=r"(ds));
+    return FarPtr{uint16_t(uint32_t(p)), ds};
+}
+
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.
 inline uint8_t farRead8(FarPtr p) {
