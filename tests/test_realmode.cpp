@@ -463,6 +463,47 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
     EXPECT_GT(expectSameAsNative(s.str(), "direct shapes around the 16-bit corners"), 10000);
 }
 
+// The image draws circles and outlines whose box lies inside the window and
+// the screen in a loop of its own, without the clip, map and screen test of
+// each point or row: boxes that touch each edge from inside and that cross
+// it by a pixel, for window edges on the screen and for screen edges inside
+// the window, at zoom 1 and 2, in XOR and normal mode.
+TEST(RealmodeBanks, CirclesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    struct Window {
+        const char* set;           // window, origin and zoom
+        int left, top, right, bottom;  // the host edges of what is drawn
+    };
+    const Window windows[] = {
+        {"SetZoom 1\nSetClipWindow 100 50 500 350\nSetOrigin 20 10", 100, 50, 500, 350},
+        {"SetZoom 1\nSetClipWindow -200 -100 900 600\nSetOrigin -150 -80", -50, -20, 589, 379},
+        {"SetZoom 2\nSetClipWindow 0 0 1279 799\nSetOrigin 0 0", 0, 0, 1279, 799},
+    };
+    struct Shape {
+        int rx, ry, fill;
+    };
+    const Shape shapes[] = {{20, 20, 0}, {30, 12, 0}, {12, 30, 0}, {1, 1, 0}, {20, 20, 1}, {1, 1, 1}, {30, 12, 1}};
+    for (const char* mode : {"SetXorMode", "SetNormalMode"}) {
+        std::ostringstream s;
+        s << "Open 4\n" << mode << "\nSetColor 6\n";
+        for (const Window& w : windows) {
+            s << w.set << "\n";
+            const int midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
+            for (const Shape& e : shapes)
+                for (int cross = 0; cross <= 1; ++cross) {
+                    const int at[4][2] = {{w.left + e.rx - cross, midY - 60},
+                                          {w.right - e.rx + cross, midY + 60},
+                                          {midX - 90, w.top + e.ry - cross},
+                                          {midX + 90, w.bottom - e.ry + cross}};
+                    for (const auto& c : at)
+                        s << "Ellipse " << c[0] << " " << c[1] << " " << e.rx << " " << e.ry << " " << e.fill
+                          << "\nLineBy 3 5\n";
+                }
+        }
+        EXPECT_GT(expectSameAsNative(s.str(), std::string("circles at the edges, ") + mode), 1000);
+    }
+}
+
 // A small deterministic generator of mixed scripts that stay inside the
 // driver's contract: the clip window maps onto the screen, shapes may reach
 // past it.

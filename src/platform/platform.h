@@ -98,6 +98,18 @@ void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
 void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
                 const uint8_t* ands, const uint8_t* ors);
 void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
+
+// Where kRasterLoops is Binding: where the box of the circle of radius r
+// (r >= 1) around the pen, its halves moved out by mx and my (>= 0), lies
+// inside the clip window and, mapped at zoom 1, on the screen, with no
+// 16-bit value on the way wrapping, the binding's videoOutline combines its
+// points with the pattern, each of a step's eight points once, as the
+// geometry's outline plots them, and gives true; otherwise it draws nothing
+// and gives false. `penWindow` holds the pen's x and y, the window's x1,
+// y1, x2 and y2 and the origin's x and y, in this order; `patternXor` the
+// pattern, then 1 to XOR or 0 to OR.
+bool videoOutline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my);
+
 }  // namespace platform
 
 }  // namespace ncr

@@ -144,6 +144,12 @@ inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_
     ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(width) << 16 | uint32_t(rows) << 24, saved,
                     nullptr, nullptr);
 }
+NCR_LOOP bool ncr_video_outline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx,
+                               int16_t my);
+
+inline bool videoOutline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my) {
+    return ncr_video_outline(penWindow, patternXor, r, mx, my);
+}
 #undef NCR_LOOP
 
 // No direct shapes (raster/direct.h): every shape takes the general routines.

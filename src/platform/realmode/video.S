@@ -1262,4 +1262,190 @@ ncr_line_entries:
         YDOWN ys, andxor, 0
         YDOWN yh, andxor, 1
 
+/* ---- Circle outlines -----------------------------------------------------
+
+   bool ncr_video_outline(const int16_t* state, const uint8_t* color, r, mx,
+   my): where the box of the circle of radius r (r >= 1) around the pen,
+   its halves moved out by mx and my (>= 0), lies inside the clip window
+   and, mapped at zoom 1, on the screen, combines its points with the
+   pattern and gives 1; otherwise it draws nothing and gives 0. The words
+   at state[0] to state[7] are the pen, the window (x1, y1, x2, y2) and the
+   origin; color[0] is the pattern, color[1] 1 to XOR, 0 to OR. Each step's
+   eight points are combined one by one, so a point that two of them name
+   is combined twice: rows y + my + b and y - my - b hold x +- (a + mx),
+   rows y + my + a and y - my - a hold x +- (b + mx). The stepping is the
+   geometry's midpoint rule: a = 0, b = r, e = 1 - r, ix = 1, iy = 1 - 2r;
+   each step adds 2 to ix, then 2 to iy and ix to e where e < 0, otherwise
+   4 to iy, iy to e and -1 to b; and 1 to a; it draws while a < b, and
+   once more where a reaches b. */
+
+/* The frame, from BP: the centre's x, y + my, y - my, mx, e, ix, iy, the
+   point routine, and the pattern's bits of the four pixels of a byte;
+   above it the stack arguments. */
+        .set OL_X, -2
+        .set OL_YP, -4
+        .set OL_YM, -6
+        .set OL_MX, -8
+        .set OL_E, -10
+        .set OL_IX, -12
+        .set OL_IY, -14
+        .set OL_POINT, -16
+        .set OL_BITS, -20
+        .set OL_ARG_MX, 20
+        .set OL_ARG_MY, 24
+
+        .globl ncr_video_outline
+ncr_video_outline:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        subw $20, %sp
+        movw %dx, %si
+        movw (%si), %dx                 /* DL = pattern, DH = 1 to XOR */
+        movw %ax, %bx
+        movw %cx, OL_E(%bp)             /* r, for now */
+        addw OL_ARG_MX(%bp), %cx        /* r + mx */
+        js 6f
+        movw (%bx), %ax
+        addw $4, %bx                    /* the window's x1 */
+        movw $639, %di
+        callw ncr_outline_axis
+        jc 6f
+        movw %ax, OL_X(%bp)
+        movw OL_E(%bp), %cx
+        addw OL_ARG_MY(%bp), %cx        /* r + my */
+        js 6f
+        movw -2(%bx), %ax
+        incw %bx
+        incw %bx
+        movw $399, %di
+        callw ncr_outline_axis
+        jc 6f
+        movw OL_ARG_MY(%bp), %cx
+        movw %ax, %bx
+        addw %cx, %bx
+        movw %bx, OL_YP(%bp)
+        subw %cx, %ax
+        movw %ax, OL_YM(%bp)
+        movw OL_ARG_MX(%bp), %ax
+        movw %ax, OL_MX(%bp)
+        movw $ncr_outline_or, %ax
+        testb %dh, %dh
+        jz 1f
+        movw $ncr_outline_xor, %ax
+1:      movw %ax, OL_POINT(%bp)
+        movzbl %dl, %eax
+        imull $0x01010101, %eax, %eax
+        andl $0x030C30C0, %eax
+        movl %eax, OL_BITS(%bp)
+        movw OL_E(%bp), %dx             /* DX = b = r */
+        movw $1, %ax
+        subw %dx, %ax
+        movw %ax, OL_E(%bp)
+        movw $1, OL_IX(%bp)
+        subw %dx, %ax
+        movw %ax, OL_IY(%bp)
+        xorw %di, %di                   /* DI = a */
+2:      callw ncr_outline_eight
+        addw $2, OL_IX(%bp)
+        cmpw $0, OL_E(%bp)
+        jl 3f
+        addw $4, OL_IY(%bp)
+        movw OL_IY(%bp), %ax
+        decw %dx
+        jmp 4f
+3:      addw $2, OL_IY(%bp)
+        movw OL_IX(%bp), %ax
+4:      addw %ax, OL_E(%bp)
+        incw %di
+        cmpw %dx, %di
+        jl 2b
+        jne 5f
+        callw ncr_outline_eight
+5:      movb $1, %al
+        jmp 7f
+6:      xorb %al, %al
+7:      movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
+/* One axis of the box: centre AX +- CX (0 <= CX <= 32767) inside the
+   window's range at BX (its other end at BX + 4, the origin at BX + 8)
+   with no 16-bit sum wrapping, and, mapped, inside 0 to DI. Gives the
+   mapped centre in AX and the carry clear, or the carry set. */
+ncr_outline_axis:
+        movw %ax, %si
+        subw %cx, %si
+        jo 1f
+        cmpw (%bx), %si
+        jl 1f
+        movw %ax, %si
+        addw %cx, %si
+        jo 1f
+        cmpw 4(%bx), %si
+        jg 1f
+        subw (%bx), %ax
+        addw 8(%bx), %ax
+        cmpw %cx, %ax
+        jl 1f
+        subw %ax, %di
+        cmpw %cx, %di
+        jl 1f
+        clc
+        retw
+1:      stc
+        retw
+
+/* The eight points of (a, b) = (DI, DX), a row's pair at a time; the last
+   pair runs on into the pair routine. */
+ncr_outline_eight:
+        movw OL_YP(%bp), %bx
+        addw %dx, %bx
+        movw %di, %cx
+        addw OL_MX(%bp), %cx
+        callw ncr_outline_pair
+        movw OL_YM(%bp), %bx
+        subw %dx, %bx
+        callw ncr_outline_pair
+        movw OL_YP(%bp), %bx
+        addw %di, %bx
+        movw %dx, %cx
+        addw OL_MX(%bp), %cx
+        callw ncr_outline_pair
+        movw OL_YM(%bp), %bx
+        subw %di, %bx
+/* Points x + CX and x - CX of row BX. */
+ncr_outline_pair:
+        movw %bx, %si
+        andw $3, %si
+        addw %si, %si
+        movw _ZN3ncr4card13kBankSegmentsE(%si), %gs
+        shrw $2, %bx
+        imulw $160, %bx, %bx            /* the row's offset in its bank */
+        movw OL_X(%bp), %ax
+        addw %cx, %ax
+        callw *OL_POINT(%bp)
+        movw OL_X(%bp), %ax
+        subw %cx, %ax
+        jmpw *OL_POINT(%bp)
+
+/* Pixel AX of the row at GS:BX. */
+.macro OUTLINE_POINT name, op
+\name:
+        movw %ax, %si
+        andw $3, %si
+        shrw $2, %ax
+        movb OL_BITS(%bp,%si), %ah
+        movzbw %al, %si
+        \op\()b %ah, %gs:(%bx,%si)
+        retw
+.endm
+        OUTLINE_POINT ncr_outline_or, or
+        OUTLINE_POINT ncr_outline_xor, xor
+
         .section .note.GNU-stack, "", @progbits
