@@ -73,11 +73,12 @@ static_assert(offsetof(DriverState, clipX1) - offsetof(DriverState, penX) == 4 &
 static_assert(offsetof(ColorState, combineOp) == offsetof(ColorState, colorPattern) + 1 &&
               uint8_t(CombineOp::Xor) == 1 && uint8_t(CombineOp::Or) == 0);
 
-// Where the binding draws outlines (the image), one around the pen wholly
-// inside the window and the screen at zoom 1 takes its loop, none of whose
-// points the clip, the map or the screen test would leave out.
-[[gnu::always_inline]] inline bool BindingOutline(int16_t r, int16_t mx, int16_t my) {
-    return state.zoom == 1 && platform::videoOutline(&state.penX, &color.colorPattern, r, mx, my);
+// Where the binding draws circles (the image), an outline or a filled
+// circle around the pen wholly inside the window and the screen at zoom 1
+// takes its loop, none of whose points or rows the clip, the map or the
+// screen test would cut.
+[[gnu::always_inline]] inline bool BindingCircle(int16_t r, int16_t mx, int16_t my, bool filled) {
+    return state.zoom == 1 && platform::videoCircle(&state.penX, &color.colorPattern, r, mx, my, filled);
 }
 
 // Row lines z times the stepped offsets apart: r device pixels in radius.
@@ -121,7 +122,7 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
         if constexpr (platform::kDirectShapes) {
             if (direct::CircleOutline(cx, cy, r, wide ? d : int16_t(0), tall ? d : int16_t(0))) return;
         } else if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
-            if (BindingOutline(r, wide ? d : int16_t(0), tall ? d : int16_t(0))) return;
+            if (BindingCircle(r, wide ? d : int16_t(0), tall ? d : int16_t(0), false)) return;
         }
         OutlineShape(r, wide ? d : int16_t(0), tall ? d : int16_t(0));
         return;
@@ -133,8 +134,11 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
     } else if (tall) {
         WideLine(cx, sub16(cy, d), cx, add16(cy, d), width, 2);
     } else {
-        if constexpr (platform::kDirectShapes)
+        if constexpr (platform::kDirectShapes) {
             if (direct::FilledCircle(cx, cy, r)) return;
+        } else if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+            if (BindingCircle(r, 0, 0, true)) return;
+        }
         FilledCircle(cx, cy, r);
     }
 }

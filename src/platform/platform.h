@@ -100,15 +100,16 @@ void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, 
 void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
 
 // Where kRasterLoops is Binding: where the box of the circle of radius r
-// (r >= 1) around the pen, its halves moved out by mx and my (>= 0), lies
-// inside the clip window and, mapped at zoom 1, on the screen, with no
-// 16-bit value on the way wrapping, the binding's videoOutline combines its
-// points with the pattern, each of a step's eight points once, as the
-// geometry's outline plots them, and gives true; otherwise it draws nothing
-// and gives false. `penWindow` holds the pen's x and y, the window's x1,
-// y1, x2 and y2 and the origin's x and y, in this order; `patternXor` the
-// pattern, then 1 to XOR or 0 to OR.
-bool videoOutline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my);
+// (r >= 1) around the pen, its halves moved out by mx and my (>= 0, both 0
+// when filled), lies inside the clip window and, mapped at zoom 1, on the
+// screen, with no 16-bit value on the way wrapping, the binding's
+// videoCircle draws it as the geometry draws it and gives true: an
+// outline's points each of a step's eight once, a filled circle's rows each
+// row pair's lower row first, the pen then left where its last row pair
+// leaves it. Otherwise it draws nothing and gives false. `penWindow` holds
+// the pen's x and y, the window's x1, y1, x2 and y2 and the origin's x and
+// y, in this order; `patternXor` the pattern, then 1 to XOR or 0 to OR.
+bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my, bool filled);
 
 }  // namespace platform
 

@@ -144,11 +144,12 @@ inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_
     ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(width) << 16 | uint32_t(rows) << 24, saved,
                     nullptr, nullptr);
 }
-NCR_LOOP bool ncr_video_outline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx,
-                               int16_t my);
+NCR_LOOP bool ncr_video_circle(int16_t* penWindow, const uint8_t* patternXor, uint32_t rFilled, int16_t mx,
+                              int16_t my);
 
-inline bool videoOutline(const int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my) {
-    return ncr_video_outline(penWindow, patternXor, r, mx, my);
+inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my,
+                        bool filled) {
+    return ncr_video_circle(penWindow, patternXor, uint16_t(r) | uint32_t(filled) << 16, mx, my);
 }
 #undef NCR_LOOP
 

@@ -1262,112 +1262,150 @@ ncr_line_entries:
         YDOWN ys, andxor, 0
         YDOWN yh, andxor, 1
 
-/* ---- Circle outlines -----------------------------------------------------
+/* ---- Circles -------------------------------------------------------------
 
-   bool ncr_video_outline(const int16_t* state, const uint8_t* color, r, mx,
-   my): where the box of the circle of radius r (r >= 1) around the pen,
-   its halves moved out by mx and my (>= 0), lies inside the clip window
-   and, mapped at zoom 1, on the screen, combines its points with the
-   pattern and gives 1; otherwise it draws nothing and gives 0. The words
-   at state[0] to state[7] are the pen, the window (x1, y1, x2, y2) and the
-   origin; color[0] is the pattern, color[1] 1 to XOR, 0 to OR. Each step's
-   eight points are combined one by one, so a point that two of them name
-   is combined twice: rows y + my + b and y - my - b hold x +- (a + mx),
-   rows y + my + a and y - my - a hold x +- (b + mx). The stepping is the
-   geometry's midpoint rule: a = 0, b = r, e = 1 - r, ix = 1, iy = 1 - 2r;
-   each step adds 2 to ix, then 2 to iy and ix to e where e < 0, otherwise
-   4 to iy, iy to e and -1 to b; and 1 to a; it draws while a < b, and
-   once more where a reaches b. */
+   bool ncr_video_circle(int16_t* state, const uint8_t* color, r | filled <<
+   16, mx, my): where the box of the circle of radius r (r >= 1) around the
+   pen, its halves moved out by mx and my (>= 0; both 0 when filled), lies
+   inside the clip window and, mapped at zoom 1, on the screen, with no
+   16-bit sum on the way wrapping, draws it and gives 1; otherwise it draws
+   nothing and gives 0. The words state[0] to state[7] are the pen, the
+   window (x1, y1, x2, y2) and the origin; color[0] is the pattern,
+   color[1] 1 to XOR, 0 to OR.
 
-/* The frame, from BP: the centre's x, y + my, y - my, mx, e, ix, iy, the
-   point routine, and the pattern's bits of the four pixels of a byte;
-   above it the stack arguments. */
-        .set OL_X, -2
-        .set OL_YP, -4
-        .set OL_YM, -6
-        .set OL_MX, -8
-        .set OL_E, -10
-        .set OL_IX, -12
-        .set OL_IY, -14
-        .set OL_POINT, -16
-        .set OL_BITS, -20
-        .set OL_ARG_MX, 20
-        .set OL_ARG_MY, 24
+   Both step the geometry's midpoint rule: a = 0, b = r, e = 1 - r, ix = 1,
+   iy = 1 - 2r; each step adds 2 to ix, then 2 to iy and ix to e where
+   e < 0, otherwise 4 to iy, iy to e and -1 to b; and 1 to a; drawing
+   before each step while a < b, and once more where a reaches b.
 
-        .globl ncr_video_outline
-ncr_video_outline:
+   An outline combines each step's eight points one by one, so that a point
+   two of them name is combined twice: rows y + my + b and y - my - b hold
+   x +- (a + mx), rows y + my + a and y - my - a hold x +- (b + mx). A
+   filled circle combines the row pair s = b, t = a, then where e >= 0 the
+   pair s = a, t = b (the last time only the first): pixels x - s to x + s
+   of row y + t, then of row y - t (the same row twice where t is 0); it
+   leaves the pen at host (x + s, y - t) of the last pair. */
+
+        .set CI_X, -2                   /* the centre, mapped: x */
+        .set CI_YP, -4                  /* y + my */
+        .set CI_YM, -6                  /* y - my */
+        .set CI_MX, -8
+        .set CI_E, -10                  /* the midpoint rule's e, ix and iy */
+        .set CI_IX, -12
+        .set CI_IY, -14
+        .set CI_STEP, -16               /* what a step draws, and the last */
+        .set CI_LAST, -18
+        .set CI_POINT, -20              /* an outline's point routine */
+        .set CI_CORE, -22               /* the whole bytes of a row */
+        .set CI_ALL, -24                /* 0xFF to XOR, 0 to OR */
+        .set CI_STATE, -26
+        .set CI_L, -28                  /* a row pair's first byte in its row, */
+        .set CI_N, -30                  /* its last byte's distance from it, */
+        .set CI_KEEP, -32               /* its first and last bytes ANDed with these */
+        .set CI_BITS, -34               /* and then XORed with these */
+        .set CI_S, -36                  /* the last pair's s and t */
+        .set CI_T, -38
+        .set CI_PATTERN, -42            /* four copies */
+        .set CI_PIXELS, -46             /* the pattern's bits of each pixel of a byte */
+        .set CI_FRAME, 46
+        .set CI_ARG_MX, 20              /* the stack arguments */
+        .set CI_ARG_MY, 24
+
+        .globl ncr_video_circle
+ncr_video_circle:
         pushl %ebp
         pushl %ebx
         pushl %esi
         pushl %edi
         movw %sp, %bp
-        subw $20, %sp
+        subw $CI_FRAME, %sp
+        movw %ax, %bx
+        movw %ax, CI_STATE(%bp)
         movw %dx, %si
         movw (%si), %dx                 /* DL = pattern, DH = 1 to XOR */
-        movw %ax, %bx
-        movw %cx, OL_E(%bp)             /* r, for now */
-        addw OL_ARG_MX(%bp), %cx        /* r + mx */
-        js 6f
+        movw $ncr_outline_eight, %ax
+        movw %ax, CI_STEP(%bp)
+        movw %ax, CI_LAST(%bp)
+        testl $0xFFFF0000, %ecx
+        jz 1f
+        movw $ncr_disc_step, CI_STEP(%bp)
+        movw $ncr_disc_last, CI_LAST(%bp)
+1:      movw %cx, CI_E(%bp)             /* r, for now */
+        addw CI_ARG_MX(%bp), %cx
+        js 8f
         movw (%bx), %ax
-        addw $4, %bx                    /* the window's x1 */
+        addw $4, %bx
         movw $639, %di
-        callw ncr_outline_axis
-        jc 6f
-        movw %ax, OL_X(%bp)
-        movw OL_E(%bp), %cx
-        addw OL_ARG_MY(%bp), %cx        /* r + my */
-        js 6f
+        callw ncr_circle_axis
+        jc 8f
+        movw %ax, CI_X(%bp)
+        movw CI_E(%bp), %cx
+        addw CI_ARG_MY(%bp), %cx
+        js 8f
         movw -2(%bx), %ax
         incw %bx
         incw %bx
         movw $399, %di
-        callw ncr_outline_axis
-        jc 6f
-        movw OL_ARG_MY(%bp), %cx
+        callw ncr_circle_axis
+        jc 8f
+        movw CI_ARG_MY(%bp), %cx
         movw %ax, %bx
         addw %cx, %bx
-        movw %bx, OL_YP(%bp)
+        movw %bx, CI_YP(%bp)
         subw %cx, %ax
-        movw %ax, OL_YM(%bp)
-        movw OL_ARG_MX(%bp), %ax
-        movw %ax, OL_MX(%bp)
-        movw $ncr_outline_or, %ax
-        testb %dh, %dh
-        jz 1f
-        movw $ncr_outline_xor, %ax
-1:      movw %ax, OL_POINT(%bp)
+        movw %ax, CI_YM(%bp)
+        movw CI_ARG_MX(%bp), %ax
+        movw %ax, CI_MX(%bp)
         movzbl %dl, %eax
         imull $0x01010101, %eax, %eax
+        movl %eax, CI_PATTERN(%bp)
         andl $0x030C30C0, %eax
-        movl %eax, OL_BITS(%bp)
-        movw OL_E(%bp), %dx             /* DX = b = r */
+        movl %eax, CI_PIXELS(%bp)
+        movw $ncr_outline_or, %ax
+        movw $ncr_core_or, %cx
+        testb %dh, %dh
+        jz 2f
+        movw $ncr_outline_xor, %ax
+        movw $ncr_core_xor, %cx
+        movb $0xFF, %dh
+2:      movw %ax, CI_POINT(%bp)
+        movw %cx, CI_CORE(%bp)
+        movb %dh, CI_ALL(%bp)
+        movw CI_E(%bp), %dx             /* DX = b = r */
         movw $1, %ax
         subw %dx, %ax
-        movw %ax, OL_E(%bp)
-        movw $1, OL_IX(%bp)
+        movw %ax, CI_E(%bp)
+        movw $1, CI_IX(%bp)
         subw %dx, %ax
-        movw %ax, OL_IY(%bp)
+        movw %ax, CI_IY(%bp)
         xorw %di, %di                   /* DI = a */
-2:      callw ncr_outline_eight
-        addw $2, OL_IX(%bp)
-        cmpw $0, OL_E(%bp)
-        jl 3f
-        addw $4, OL_IY(%bp)
-        movw OL_IY(%bp), %ax
+3:      callw *CI_STEP(%bp)
+        addw $2, CI_IX(%bp)
+        cmpw $0, CI_E(%bp)
+        jl 4f
+        addw $4, CI_IY(%bp)
+        movw CI_IY(%bp), %ax
         decw %dx
-        jmp 4f
-3:      addw $2, OL_IY(%bp)
-        movw OL_IX(%bp), %ax
-4:      addw %ax, OL_E(%bp)
+        jmp 5f
+4:      addw $2, CI_IY(%bp)
+        movw CI_IX(%bp), %ax
+5:      addw %ax, CI_E(%bp)
         incw %di
         cmpw %dx, %di
-        jl 2b
-        jne 5f
-        callw ncr_outline_eight
-5:      movb $1, %al
-        jmp 7f
-6:      xorb %al, %al
-7:      movw %bp, %sp
+        jl 3b
+        jne 6f
+        callw *CI_LAST(%bp)
+6:      cmpw $ncr_disc_step, CI_STEP(%bp)
+        jne 7f
+        movw CI_STATE(%bp), %bx         /* the pen to host (x + s, y - t) */
+        movw CI_S(%bp), %ax
+        addw %ax, (%bx)
+        movw CI_T(%bp), %ax
+        subw %ax, 2(%bx)
+7:      movb $1, %al
+        jmp 9f
+8:      xorb %al, %al
+9:      movw %bp, %sp
         popl %edi
         popl %esi
         popl %ebx
@@ -1378,7 +1416,7 @@ ncr_video_outline:
    window's range at BX (its other end at BX + 4, the origin at BX + 8)
    with no 16-bit sum wrapping, and, mapped, inside 0 to DI. Gives the
    mapped centre in AX and the carry clear, or the carry set. */
-ncr_outline_axis:
+ncr_circle_axis:
         movw %ax, %si
         subw %cx, %si
         jo 1f
@@ -1401,23 +1439,23 @@ ncr_outline_axis:
 1:      stc
         retw
 
-/* The eight points of (a, b) = (DI, DX), a row's pair at a time; the last
-   pair runs on into the pair routine. */
+/* An outline's eight points of (a, b) = (DI, DX), a row's pair at a time;
+   the last pair runs on into the pair routine. */
 ncr_outline_eight:
-        movw OL_YP(%bp), %bx
+        movw CI_YP(%bp), %bx
         addw %dx, %bx
         movw %di, %cx
-        addw OL_MX(%bp), %cx
+        addw CI_MX(%bp), %cx
         callw ncr_outline_pair
-        movw OL_YM(%bp), %bx
+        movw CI_YM(%bp), %bx
         subw %dx, %bx
         callw ncr_outline_pair
-        movw OL_YP(%bp), %bx
+        movw CI_YP(%bp), %bx
         addw %di, %bx
         movw %dx, %cx
-        addw OL_MX(%bp), %cx
+        addw CI_MX(%bp), %cx
         callw ncr_outline_pair
-        movw OL_YM(%bp), %bx
+        movw CI_YM(%bp), %bx
         subw %di, %bx
 /* Points x + CX and x - CX of row BX. */
 ncr_outline_pair:
@@ -1427,12 +1465,12 @@ ncr_outline_pair:
         movw _ZN3ncr4card13kBankSegmentsE(%si), %gs
         shrw $2, %bx
         imulw $160, %bx, %bx            /* the row's offset in its bank */
-        movw OL_X(%bp), %ax
+        movw CI_X(%bp), %ax
         addw %cx, %ax
-        callw *OL_POINT(%bp)
-        movw OL_X(%bp), %ax
+        callw *CI_POINT(%bp)
+        movw CI_X(%bp), %ax
         subw %cx, %ax
-        jmpw *OL_POINT(%bp)
+        jmpw *CI_POINT(%bp)
 
 /* Pixel AX of the row at GS:BX. */
 .macro OUTLINE_POINT name, op
@@ -1440,12 +1478,93 @@ ncr_outline_pair:
         movw %ax, %si
         andw $3, %si
         shrw $2, %ax
-        movb OL_BITS(%bp,%si), %ah
+        movb CI_PIXELS(%bp,%si), %ah
         movzbw %al, %si
         \op\()b %ah, %gs:(%bx,%si)
         retw
 .endm
         OUTLINE_POINT ncr_outline_or, or
         OUTLINE_POINT ncr_outline_xor, xor
+
+/* A filled circle's rows of (a, b) = (DI, DX), which are kept. */
+ncr_disc_step:
+        callw ncr_disc_last
+        cmpw $0, CI_E(%bp)
+        jl 1f
+        movw %di, %cx
+        movw %dx, %si
+        jmp ncr_disc_pair
+1:      retw
+ncr_disc_last:
+        movw %dx, %cx
+        movw %di, %si
+/* The pair s = CX, t = SI. */
+ncr_disc_pair:
+        movw %cx, CI_S(%bp)
+        movw %si, CI_T(%bp)
+        pushw %dx
+        pushw %di
+        movw CI_X(%bp), %ax
+        movw %ax, %bx
+        subw %cx, %ax                   /* x - s */
+        addw %cx, %bx                   /* x + s */
+        movb %al, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %dl
+        shrb %cl, %dl                   /* DL = the first byte's pixels from x - s on */
+        movb %bl, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0x3F, %dh
+        shrb %cl, %dh
+        notb %dh                        /* DH = the last byte's up to x + s */
+        shrw $2, %ax
+        shrw $2, %bx
+        movw %ax, CI_L(%bp)
+        subw %ax, %bx
+        jnz 1f
+        andb %dh, %dl                   /* one byte */
+1:      movw %bx, CI_N(%bp)
+        andw CI_PATTERN(%bp), %dx
+        movw %dx, CI_BITS(%bp)
+        notw %dx
+        movb CI_ALL(%bp), %al
+        orb %al, %dl
+        orb %al, %dh
+        movw %dx, CI_KEEP(%bp)
+        movw CI_YP(%bp), %bx
+        addw %si, %bx
+        callw ncr_disc_row
+        movw CI_YP(%bp), %bx
+        subw CI_T(%bp), %bx
+        callw ncr_disc_row
+        popw %di
+        popw %dx
+        retw
+
+/* The pair's pixels of row BX. */
+ncr_disc_row:
+        movw %bx, %di
+        andw $3, %di
+        addw %di, %di
+        movw _ZN3ncr4card13kBankSegmentsE(%di), %gs
+        shrw $2, %bx
+        imulw $160, %bx, %di
+        addw CI_L(%bp), %di
+        movw CI_KEEP(%bp), %dx
+        movw CI_BITS(%bp), %cx
+        andb %dl, %gs:(%di)
+        xorb %cl, %gs:(%di)
+        movw CI_N(%bp), %si
+        decw %si
+        js 1f
+        incw %di
+        movl CI_PATTERN(%bp), %eax
+        callw *CI_CORE(%bp)
+        andb %dh, %gs:(%di)
+        movb CI_BITS+1(%bp), %cl
+        xorb %cl, %gs:(%di)
+1:      retw
 
         .section .note.GNU-stack, "", @progbits
