@@ -408,6 +408,25 @@ void PlotPixel(int16_t x, int16_t y) {
 
 void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (kBindingLines) {
+        // The image keeps one loop for both modes, for its size: each dot's
+        // byte ANDed with all ones (XOR) or with the dot's complement (OR),
+        // then XORed with the dot.
+        const uint8_t all = color.combineOp == CombineOp::Xor ? uint8_t(0xFF) : uint8_t(0);
+        int16_t y = y0;
+        for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
+            const VideoBank bank = RowBank(y);
+            const uint16_t row = RowOffsetTable[y];
+            int16_t x = x0;
+            for (int16_t i = 0; i < columns; ++i, x = int16_t(x + step)) {
+                const uint16_t offset = uint16_t(row + (uint16_t(x) >> 2));
+                const uint8_t bits = uint8_t(PixelMaskTable[x & 3] & pattern);
+                videoPut8<VideoOp::And>(bank, offset, uint8_t(~bits | all));
+                videoPut8<VideoOp::Xor>(bank, offset, bits);
+            }
+        }
+        return;
+    }
     WithCombine([&]<VideoOp Op>() {
         int16_t y = y0;
         for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {

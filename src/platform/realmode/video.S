@@ -757,6 +757,23 @@ ncr_cover_next:
         decb COVER_ROWS + 2(%esp)
         retw
 
+/* One unshifted row of the arrow at \at; out when it was the last. */
+.macro COVER_ROW at
+        movw \at, %ax
+        movw %ax, (%ebx,%esi)
+        andw (%ebx), %ax
+        orw (%ebx,%ebp), %ax
+        movw %ax, \at
+        addw $2, %bx
+        decb %cl
+        jz ncr_cover_done
+.endm
+        .section .rodata.ncr_cover_blocks, "a", @progbits
+        .balign 2
+ncr_cover_blocks:
+        .word ncr_cover_0, ncr_cover_1, ncr_cover_2, ncr_cover_3
+        .text
+
         .globl ncr_video_cover
 ncr_video_cover:
         pushl %ebp
@@ -779,16 +796,28 @@ ncr_video_cover:
         jz 4f
         cmpb $0, COVER_SHIFT(%esp)
         jne 2f
-1:      movw %gs:(%di), %ax             /* unshifted: two bytes */
-        movw %ax, (%esi)
-        andw (%ebx), %ax
-        orw (%ebx,%ebp), %ax
-        movw %ax, %gs:(%di)
-        addw $2, %si
-        addw $2, %bx
-        callw ncr_cover_next
-        jnz 1b
-        jmp ncr_cover_done
+        /* Unshifted: two bytes a row, a block per bank as the line loops
+           have them (GS = B800 for banks 0 and 1, FS = A800 for 2 and 3,
+           the second of each at offset 4000h), entered at the first row's
+           bank; the saved bytes are found from the and-masks. */
+        subl %ebx, %esi
+        movb COVER_ROWS(%esp), %cl
+        movw $0xB800, %ax
+        movw %ax, %gs
+        movw $0xA800, %ax
+        movw %ax, %fs
+        movl COVER_BANK(%esp), %eax
+        jmpw *ncr_cover_blocks(%eax)
+ncr_cover_0:
+        COVER_ROW %gs:(%di)
+ncr_cover_1:
+        COVER_ROW %gs:0x4000(%di)
+ncr_cover_2:
+        COVER_ROW %fs:(%di)
+ncr_cover_3:
+        COVER_ROW %fs:0x4000(%di)
+        addw $160, %di
+        jmp ncr_cover_0
 2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
         addb %cl, %cl
 3:      movw (%ebx), %ax
