@@ -14,7 +14,7 @@ namespace {
 // Combines bits into the byte that holds pixel (x, y), in the bank of row y.
 template <VideoOp Op>
 inline void PutByte(VideoBank bank, int16_t x, int16_t y, uint8_t bits) {
-    videoPut8<Op>(bank, uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), bits);
+    videoPut8<Op>(bank, uint16_t(RowOffset(y) + (uint16_t(x) >> 2)), bits);
 }
 
 template <VideoOp Op, bool Checked>
@@ -416,7 +416,7 @@ void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t 
         int16_t y = y0;
         for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
             const VideoBank bank = RowBank(y);
-            const uint16_t row = RowOffsetTable[y];
+            const uint16_t row = RowOffset(y);
             int16_t x = x0;
             for (int16_t i = 0; i < columns; ++i, x = int16_t(x + step)) {
                 const uint16_t offset = uint16_t(row + (uint16_t(x) >> 2));

@@ -91,6 +91,9 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 // rows at a time, short lines from a table), which buy speed with code.
 inline constexpr RasterLoops kRasterLoops = RasterLoops::Tuned;
 
+// Row offsets are read from RowOffsetTable (raster/frame_buffer.h).
+inline constexpr bool kRowOffsetTable = true;
+
 // Shapes wholly on the screen drawn straight into the banks, a row or a
 // point at a time without a clip or a map each (raster/direct.h, defined
 // in platform/native/direct.cpp).

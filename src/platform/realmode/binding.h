@@ -153,6 +153,10 @@ inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r
 }
 #undef NCR_LOOP
 
+// Row offsets are worked out, (y / 4) * 160: the table would be 800 bytes
+// of the image's data.
+inline constexpr bool kRowOffsetTable = false;
+
 // No direct shapes (raster/direct.h): every shape takes the general routines.
 inline constexpr bool kDirectShapes = false;
 
