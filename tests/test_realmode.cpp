@@ -463,12 +463,13 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
     EXPECT_GT(expectSameAsNative(s.str(), "direct shapes around the 16-bit corners"), 10000);
 }
 
-// The image draws circles and outlines whose box lies inside the window and
-// the screen in a loop of its own, without the clip, map and screen test of
-// each point or row: boxes that touch each edge from inside and that cross
-// it by a pixel, for window edges on the screen and for screen edges inside
-// the window, at zoom 1 and 2, in XOR and normal mode.
-TEST(RealmodeBanks, CirclesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
+// The image draws circles, outlines and stroke text whose points lie inside
+// the window and the screen in loops of its own, without the clip, map and
+// screen test of each point, row or stroke: boxes and strings that touch
+// each edge from inside and that cross it by a pixel, for window edges on
+// the screen and for screen edges inside the window, at zoom 1 and 2, in
+// XOR and normal mode.
+TEST(RealmodeBanks, ShapesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
     NEED_EMULATOR();
     struct Window {
         const char* set;           // window, origin and zoom
@@ -499,8 +500,18 @@ TEST(RealmodeBanks, CirclesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
                         s << "Ellipse " << c[0] << " " << c[1] << " " << e.rx << " " << e.ry << " " << e.fill
                           << "\nLineBy 3 5\n";
                 }
+            // "A" at size k reaches 4k right of and 7k above its start.
+            for (int k = 2; k <= 3; ++k)
+                for (int cross = 0; cross <= 1; ++cross) {
+                    const int at[4][2] = {{w.left - cross, midY},
+                                          {w.right - 4 * k + cross, midY + 30},
+                                          {midX, w.top + 7 * k - cross},
+                                          {midX + 40, w.bottom + cross}};
+                    for (const auto& c : at)
+                        s << "StrokeStringAt \"A\" " << c[0] << " " << c[1] << " " << k << "\nLineBy 2 1\n";
+                }
         }
-        EXPECT_GT(expectSameAsNative(s.str(), std::string("circles at the edges, ") + mode), 1000);
+        EXPECT_GT(expectSameAsNative(s.str(), std::string("shapes at the edges, ") + mode), 1000);
     }
 }
 

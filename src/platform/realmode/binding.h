@@ -151,6 +151,12 @@ inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r
                         bool filled) {
     return ncr_video_circle(penWindow, patternXor, uint16_t(r) | uint32_t(filled) << 16, mx, my);
 }
+NCR_LOOP const uint16_t* ncr_video_strokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
+                                          const uint8_t* patternXor);
+inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
+                                    const uint8_t* patternXor) {
+    return ncr_video_strokes(words, scale, penWindow, patternXor);
+}
 #undef NCR_LOOP
 
 // Row offsets are worked out, (y / 4) * 160: the table would be 800 bytes

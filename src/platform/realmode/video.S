@@ -1385,21 +1385,7 @@ ncr_video_circle:
         movw %ax, CI_YM(%bp)
         movw CI_ARG_MX(%bp), %ax
         movw %ax, CI_MX(%bp)
-        movzbl %dl, %eax
-        imull $0x01010101, %eax, %eax
-        movl %eax, CI_PATTERN(%bp)
-        andl $0x030C30C0, %eax
-        movl %eax, CI_PIXELS(%bp)
-        movw $ncr_outline_or, %ax
-        movw $ncr_core_or, %cx
-        testb %dh, %dh
-        jz 2f
-        movw $ncr_outline_xor, %ax
-        movw $ncr_core_xor, %cx
-        movb $0xFF, %dh
-2:      movw %ax, CI_POINT(%bp)
-        movw %cx, CI_CORE(%bp)
-        movb %dh, CI_ALL(%bp)
+        callw ncr_circle_mode
         movw CI_E(%bp), %dx             /* DX = b = r */
         movw $1, %ax
         subw %dx, %ax
@@ -1440,6 +1426,27 @@ ncr_video_circle:
         popl %ebx
         popl %ebp
         retl $8
+
+/* The write mode into the frame, from DL = the pattern and DH = 1 to XOR:
+   the pattern four times, its bits of each pixel, the point routine, the
+   core and the AND value of all bits. EAX and CX lost. */
+ncr_circle_mode:
+        movzbl %dl, %eax
+        imull $0x01010101, %eax, %eax
+        movl %eax, CI_PATTERN(%bp)
+        andl $0x030C30C0, %eax
+        movl %eax, CI_PIXELS(%bp)
+        movw $ncr_outline_or, %ax
+        movw $ncr_core_or, %cx
+        testb %dh, %dh
+        jz 1f
+        movw $ncr_outline_xor, %ax
+        movw $ncr_core_xor, %cx
+        movb $0xFF, %dh
+1:      movw %ax, CI_POINT(%bp)
+        movw %cx, CI_CORE(%bp)
+        movb %dh, CI_ALL(%bp)
+        retw
 
 /* One axis of the box: centre AX +- CX (0 <= CX <= 32767) inside the
    window's range at BX (its other end at BX + 4, the origin at BX + 8)
@@ -1537,6 +1544,21 @@ ncr_disc_pair:
         movw %ax, %bx
         subw %cx, %ax                   /* x - s */
         addw %cx, %bx                   /* x + s */
+        callw ncr_row_masks
+        movw CI_YP(%bp), %bx
+        addw %si, %bx
+        callw ncr_disc_row
+        movw CI_YP(%bp), %bx
+        subw CI_T(%bp), %bx
+        callw ncr_disc_row
+        popw %di
+        popw %dx
+        retw
+
+/* A row's pixels AX to BX (AX <= BX) into the frame: its first byte, its
+   last byte's distance from it, their ANDed and XORed values. CX and DX
+   lost. */
+ncr_row_masks:
         movb %al, %cl
         andb $3, %cl
         addb %cl, %cl
@@ -1562,14 +1584,6 @@ ncr_disc_pair:
         orb %al, %dl
         orb %al, %dh
         movw %dx, CI_KEEP(%bp)
-        movw CI_YP(%bp), %bx
-        addw %si, %bx
-        callw ncr_disc_row
-        movw CI_YP(%bp), %bx
-        subw CI_T(%bp), %bx
-        callw ncr_disc_row
-        popw %di
-        popw %dx
         retw
 
 /* The pair's pixels of row BX. */
@@ -1595,5 +1609,171 @@ ncr_disc_row:
         movb CI_BITS+1(%bp), %cl
         xorb %cl, %gs:(%di)
 1:      retw
+
+/* ---- Stroke text -----------------------------------------------------------
+
+   const uint16_t* ncr_video_strokes(const uint16_t* words, scale, int16_t*
+   state, const uint8_t* color): a glyph's stroke words from `words` on,
+   each move and stroke scaled by `scale` in 16-bit products (dx the low
+   byte, dy the 7 bits above it, both signed) and the pen moved by it, up
+   to the word of 0 or to a stroke whose two ends do not both lie in the
+   clip window and, mapped at zoom 1, on the screen, which is left to the
+   caller with the pen where it was; gives that word. state and color are
+   those of ncr_video_circle. A stroke draws what LineBy draws for it: its
+   row (a point is one) or its line. The ends are held to the host box
+   whose every point lies in the window and maps onto the screen without a
+   16-bit sum wrapping, worked out once a call. */
+        .set ST_SCALE, -2               /* in the circle frame, where the rows */
+        .set ST_XL, -4                  /* do not look: the box, */
+        .set ST_XH, -6
+        .set ST_YL, -8
+        .set ST_YH, -10
+        .set ST_KX, -12                 /* the map (origin less the window's corner), */
+        .set ST_KY, -14
+        .set ST_LINE, -36               /* the line loop's pattern and loop */
+
+        .globl ncr_video_strokes
+ncr_video_strokes:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        subw $CI_FRAME, %sp
+        pushw %ax                       /* the words */
+        movw %dx, ST_SCALE(%bp)
+        movw %cx, CI_STATE(%bp)
+        movw 20(%bp), %bx
+        movw (%bx), %dx
+        callw ncr_circle_mode
+        movw CI_STATE(%bp), %bx
+        addw $4, %bx
+        movl $639, %edi
+        callw ncr_strokes_axis
+        movw %ax, ST_XL(%bp)
+        movw %dx, ST_XH(%bp)
+        movw %cx, ST_KX(%bp)
+        incw %bx
+        incw %bx
+        movl $399, %edi
+        callw ncr_strokes_axis
+        movw %ax, ST_YL(%bp)
+        movw %dx, ST_YH(%bp)
+        movw %cx, ST_KY(%bp)
+        movb CI_ALL(%bp), %ah
+        andb $1, %ah
+        movb CI_PATTERN(%bp), %al
+        movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
+        popw %si                        /* SI = past the word */
+1:      lodsw
+        testw %ax, %ax
+        jz 8f
+        movw %ax, %cx
+        cbw
+        imulw ST_SCALE(%bp)
+        movw %ax, %di                   /* DI = dx */
+        movw %cx, %ax
+        shlw $1, %ax
+        sarw $9, %ax
+        imulw ST_SCALE(%bp)
+        movw CI_STATE(%bp), %bx
+        testw %cx, %cx
+        xchgw %ax, %cx                  /* CX = dy */
+        jns 7f                          /* a move */
+        movw (%bx), %ax
+        movw 2(%bx), %dx
+        callw ncr_strokes_inside
+        jc 8f
+        pushw %dx
+        pushw %ax
+        movw (%bx), %ax
+        addw %di, %ax
+        movw 2(%bx), %dx
+        addw %cx, %dx
+        callw ncr_strokes_inside
+        popw %cx                        /* CX, DI = the first end, mapped */
+        popw %di
+        jc 8f
+        pushw %si
+        movw %ax, %si
+        subw %cx, %si
+        addw %si, (%bx)                 /* the pen to the end */
+        movw %dx, %si
+        subw %di, %si
+        addw %si, 2(%bx)
+        cmpw %di, %dx
+        jne 3f
+        movw %cx, %bx                   /* a row, from its left end */
+        cmpw %bx, %ax
+        jle 2f
+        xchgw %ax, %bx
+2:      pushw %dx
+        callw ncr_row_masks
+        popw %bx
+        callw ncr_disc_row
+        popw %si
+        jmp 1b
+3:      shll $16, %edx                  /* a line */
+        movw %ax, %dx
+        movw %di, %ax
+        shll $16, %eax
+        movw %cx, %ax
+        movw ST_LINE(%bp), %cx
+        calll ncr_video_line
+        popw %si
+        jmp 1b
+7:      addw %di, (%bx)
+        addw %cx, 2(%bx)
+        jmp 1b
+8:      decw %si
+        decw %si
+        movzwl %si, %eax
+        movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $4
+
+/* One axis of the box, from the window's range at BX (its other end at
+   BX + 4, the origin at BX + 8) and EDI = the screen's last pixel: AX to
+   DX (empty when AX > DX), and the map in CX. ESI lost. */
+ncr_strokes_axis:
+        movswl (%bx), %eax
+        movswl 8(%bx), %ecx
+        movl %eax, %edx
+        subl %ecx, %edx                 /* where the map gives 0 */
+        cmpl %edx, %eax
+        jge 1f
+        movl %edx, %eax
+1:      addl %edi, %edx                 /* and the last pixel */
+        movswl 4(%bx), %esi
+        cmpl %esi, %edx
+        jle 2f
+        movl %esi, %edx
+2:      cmpl %edx, %eax
+        jle 3f
+        movw $0x7FFF, %ax               /* empty in 16 bits too */
+        movw $0x8000, %dx
+3:      subw (%bx), %cx
+        retw
+
+/* Host (AX, DX) in the box: AX and DX mapped and the carry clear, or the
+   carry set. */
+ncr_strokes_inside:
+        cmpw ST_XL(%bp), %ax
+        jl 1f
+        cmpw ST_XH(%bp), %ax
+        jg 1f
+        cmpw ST_YL(%bp), %dx
+        jl 1f
+        cmpw ST_YH(%bp), %dx
+        jg 1f
+        addw ST_KX(%bp), %ax
+        addw ST_KY(%bp), %dx
+        clc
+        retw
+1:      stc
+        retw
 
         .section .note.GNU-stack, "", @progbits
