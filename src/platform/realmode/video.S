@@ -1631,6 +1631,26 @@ ncr_disc_row:
         .set ST_KX, -12                 /* the map (origin less the window's corner), */
         .set ST_KY, -14
         .set ST_LINE, -36               /* the line loop's pattern and loop */
+        .set ST_ROWS, -38               /* a column's rows */
+
+/* One row of a stroke's column or slant at \at: ANDed with BL, XORed
+   with AL; out when it was the last, else one pixel along (slant). */
+.macro COLUMN_ROW at, slant
+        andb %bl, \at
+        xorb %al, \at
+        decw %cx
+        jz ncr_column_done
+        .if \slant
+        callw *%dx
+        .endif
+.endm
+        .section .rodata.ncr_column_blocks, "a", @progbits
+        .balign 2
+ncr_column_blocks:
+        .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
+ncr_slant_blocks:
+        .word ncr_slant_0, ncr_slant_1, ncr_slant_2, ncr_slant_3
+        .text
 
         .globl ncr_video_strokes
 ncr_video_strokes:
@@ -1713,7 +1733,80 @@ ncr_video_strokes:
         callw ncr_disc_row
         popw %si
         jmp 1b
-3:      shll $16, %edx                  /* a line */
+3:      cmpw %dx, %di                   /* from the upper end */
+        jle 6f
+        xchgw %dx, %di
+        xchgw %ax, %cx
+6:      movw %dx, %si
+        subw %di, %si                   /* SI = rows less one */
+        pushw %ax
+        xorw %bx, %bx                   /* BX = the step along the row: none */
+        subw %cx, %ax
+        jz 10f                          /* a column */
+        movw $ncr_along_right, %bx
+        jns 9f
+        movw $ncr_along_left, %bx
+        negw %ax
+9:      cmpw %si, %ax
+        je 10f                          /* 45 degrees */
+        popw %ax                        /* a line of another slope */
+        jmp 5f
+10:     popw %ax
+        incw %si
+        movw %si, ST_ROWS(%bp)
+        movw %bx, %dx
+        movw %cx, %bx
+        shrw $2, %bx                    /* the upper end's byte in its row */
+        andw $3, %cx
+        movw %cx, %si
+        movb CI_PIXELS(%bp,%si), %al    /* AL = its bits, AH = its mask */
+        addb %cl, %cl
+        movb $0xC0, %ah
+        shrb %cl, %ah
+        movw %di, %si
+        shrw $2, %di
+        imulw $160, %di, %di
+        addw %bx, %di
+        movb %al, %bl                   /* BL = the AND value */
+        notb %bl
+        orb CI_ALL(%bp), %bl
+        movw ST_ROWS(%bp), %cx
+        andw $3, %si
+        addw %si, %si
+        pushw $0xB800
+        popw %gs
+        pushw $0xA800
+        popw %fs
+        testw %dx, %dx
+        jnz 11f
+        jmpw *ncr_column_blocks(%si)
+11:     jmpw *ncr_slant_blocks(%si)
+/* A block per bank, as the arrow's cover has them: a column, or a slant
+   whose every row steps along by a pixel (DX). */
+ncr_column_0:
+        COLUMN_ROW %gs:(%di), 0
+ncr_column_1:
+        COLUMN_ROW %gs:0x4000(%di), 0
+ncr_column_2:
+        COLUMN_ROW %fs:(%di), 0
+ncr_column_3:
+        COLUMN_ROW %fs:0x4000(%di), 0
+        addw $160, %di
+        jmp ncr_column_0
+ncr_slant_0:
+        COLUMN_ROW %gs:(%di), 1
+ncr_slant_1:
+        COLUMN_ROW %gs:0x4000(%di), 1
+ncr_slant_2:
+        COLUMN_ROW %fs:(%di), 1
+ncr_slant_3:
+        COLUMN_ROW %fs:0x4000(%di), 1
+        addw $160, %di
+        jmp ncr_slant_0
+ncr_column_done:
+        popw %si
+        jmp 1b
+5:      shll $16, %edx                  /* a line */
         movw %ax, %dx
         movw %di, %ax
         shll $16, %eax
