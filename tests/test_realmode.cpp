@@ -465,10 +465,10 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
 
 // The image draws circles, outlines and stroke text whose points lie inside
 // the window and the screen in loops of its own, without the clip, map and
-// screen test of each point, row or stroke: boxes and strings that touch
-// each edge from inside and that cross it by a pixel, for window edges on
-// the screen and for screen edges inside the window, at zoom 1 and 2, in
-// XOR and normal mode.
+// screen test of each point, row or stroke, and cuts rectangles at zoom 1
+// itself: boxes, rectangles and strings that touch each edge from inside
+// and that cross it by a pixel, for window edges on the screen and for
+// screen edges inside the window, at zoom 1 and 2, in XOR and normal mode.
 TEST(RealmodeBanks, ShapesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
     NEED_EMULATOR();
     struct Window {
@@ -512,6 +512,31 @@ TEST(RealmodeBanks, ShapesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
                 }
         }
         EXPECT_GT(expectSameAsNative(s.str(), std::string("shapes at the edges, ") + mode), 1000);
+        // Rectangles one byte wide or two (the image's own rows) and wider,
+        // of each kind, touching and crossing each edge, one window at a
+        // time over a window filled with one pixel value and in another,
+        // so that ORing shows the first through; one given corners the
+        // wrong way round draws nothing.
+        for (const Window& w : windows) {
+            std::ostringstream r;
+            r << "Open 4\n" << mode << "\n" << w.set << "\nSetColor 2\nFillRect -32768 -32768 32767 32767\nSetColor 4\n";
+            static const char* const rects[] = {"ClearRect", "InvertRect", "FillRect"};
+            const int midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i)
+                    for (int cross = 0; cross <= 1; ++cross) {
+                        const int width = i == 3 ? 40 : 1 + 3 * i, slot = cross + 2 * (i + 4 * k);
+                        const int at[4][2] = {{w.left - cross, midY - 72 + 6 * slot},
+                                              {w.right - width + 1 + cross, midY - 72 + 6 * slot},
+                                              {midX - 140 + 12 * slot, w.top - cross},
+                                              {midX - 140 + 12 * slot, w.bottom - 4 + cross}};
+                        for (const auto& c : at)
+                            r << rects[k] << " " << c[0] << " " << c[1] << " " << c[0] + width - 1 << " " << c[1] + 4
+                              << "\n";
+                    }
+            r << "FillRect " << midX + 9 << " " << midY << " " << midX << " " << midY + 9 << "\n";
+            expectSameAsNative(r.str(), std::string("rectangles at the edges, ") + mode + ", " + w.set);
+        }
     }
 }
 

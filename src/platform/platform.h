@@ -119,6 +119,14 @@ bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16
 // penWindow and patternXor as for videoCircle.
 const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow, const uint8_t* patternXor);
 
+// Where kRasterLoops is Binding: at zoom 1, the host rectangle cut to the
+// clip window, mapped and cut to the screen as the raster code's rectangle
+// entry does it, then cleared (kind 0), inverted (1) or filled with the
+// pattern (2), each pixel once. penWindow and patternXor as for
+// videoCircle.
+void videoRect(const int16_t* penWindow, const uint8_t* patternXor, uint8_t kind, int16_t x1, int16_t y1, int16_t x2,
+               int16_t y2);
+
 }  // namespace platform
 
 }  // namespace ncr

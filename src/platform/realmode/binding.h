@@ -157,6 +157,12 @@ inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16
                                     const uint8_t* patternXor) {
     return ncr_video_strokes(words, scale, penWindow, patternXor);
 }
+NCR_LOOP void ncr_video_rect(const int16_t* penWindow, const uint8_t* patternXor, uint32_t kind, int16_t x1,
+                            int16_t y1, int16_t x2, int16_t y2);
+inline void videoRect(const int16_t* penWindow, const uint8_t* patternXor, uint8_t kind, int16_t x1, int16_t y1,
+                      int16_t x2, int16_t y2) {
+    ncr_video_rect(penWindow, patternXor, kind, x1, y1, x2, y2);
+}
 #undef NCR_LOOP
 
 // Row offsets are worked out, (y / 4) * 160: the table would be 800 bytes

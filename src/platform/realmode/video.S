@@ -1024,6 +1024,7 @@ ncr_along_right:
         retw
 ncr_along_left:
         ALONG 1, andxor
+ncr_along_none:
         retw
 
 /* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
@@ -1634,22 +1635,19 @@ ncr_disc_row:
         .set ST_ROWS, -38               /* a column's rows */
 
 /* One row of a stroke's column or slant at \at: ANDed with BL, XORed
-   with AL; out when it was the last, else one pixel along (slant). */
-.macro COLUMN_ROW at, slant
+   with AL; out when it was the last, else one pixel along (DX: none for
+   a column). */
+.macro COLUMN_ROW at
         andb %bl, \at
         xorb %al, \at
         decw %cx
         jz ncr_column_done
-        .if \slant
         callw *%dx
-        .endif
 .endm
         .section .rodata.ncr_column_blocks, "a", @progbits
         .balign 2
 ncr_column_blocks:
         .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
-ncr_slant_blocks:
-        .word ncr_slant_0, ncr_slant_1, ncr_slant_2, ncr_slant_3
         .text
 
         .globl ncr_video_strokes
@@ -1740,7 +1738,7 @@ ncr_video_strokes:
 6:      movw %dx, %si
         subw %di, %si                   /* SI = rows less one */
         pushw %ax
-        xorw %bx, %bx                   /* BX = the step along the row: none */
+        movw $ncr_along_none, %bx       /* BX = the step along the row: none */
         subw %cx, %ax
         jz 10f                          /* a column */
         movw $ncr_along_right, %bx
@@ -1777,32 +1775,18 @@ ncr_video_strokes:
         popw %gs
         pushw $0xA800
         popw %fs
-        testw %dx, %dx
-        jnz 11f
         jmpw *ncr_column_blocks(%si)
-11:     jmpw *ncr_slant_blocks(%si)
-/* A block per bank, as the arrow's cover has them: a column, or a slant
-   whose every row steps along by a pixel (DX). */
+/* A block per bank, as the arrow's cover has them. */
 ncr_column_0:
-        COLUMN_ROW %gs:(%di), 0
+        COLUMN_ROW %gs:(%di)
 ncr_column_1:
-        COLUMN_ROW %gs:0x4000(%di), 0
+        COLUMN_ROW %gs:0x4000(%di)
 ncr_column_2:
-        COLUMN_ROW %fs:(%di), 0
+        COLUMN_ROW %fs:(%di)
 ncr_column_3:
-        COLUMN_ROW %fs:0x4000(%di), 0
+        COLUMN_ROW %fs:0x4000(%di)
         addw $160, %di
         jmp ncr_column_0
-ncr_slant_0:
-        COLUMN_ROW %gs:(%di), 1
-ncr_slant_1:
-        COLUMN_ROW %gs:0x4000(%di), 1
-ncr_slant_2:
-        COLUMN_ROW %fs:(%di), 1
-ncr_slant_3:
-        COLUMN_ROW %fs:0x4000(%di), 1
-        addw $160, %di
-        jmp ncr_slant_0
 ncr_column_done:
         popw %si
         jmp 1b
@@ -1865,6 +1849,175 @@ ncr_strokes_inside:
         addw ST_KX(%bp), %ax
         addw ST_KY(%bp), %dx
         clc
+        retw
+1:      stc
+        retw
+
+/* ---- Rectangles ------------------------------------------------------------
+
+   void ncr_video_rect(const int16_t* state, const uint8_t* color, kind, x1,
+   y1, x2, y2): at zoom 1, the host rectangle cut to the clip window, mapped
+   and cut to the screen as RectEntry does it, then cleared (kind 0),
+   inverted (1) or filled with the pattern (2; ORed, or XORed where
+   color[1] is 1); state and color as for ncr_video_circle. Rows of one or
+   two bytes are done here, each byte ANDed and XORed, the rest go to
+   ncr_video_rows. */
+        .set RE_X1, 20                  /* the stack arguments */
+        .set RE_Y1, 24
+        .set RE_X2, 28
+        .set RE_Y2, 32
+        .set RE_ROWS_ARG, -2            /* the pattern and kind for ncr_video_rows */
+        .set RE_XB, -4                  /* the cut: x2, x1, y1, rows */
+        .set RE_XA, -6
+        .set RE_YA, -8
+        .set RE_ROWS, -10
+
+        .globl ncr_video_rect
+ncr_video_rect:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        movw %ax, %bx
+        addw $4, %bx                    /* the window's x1 */
+        movw %dx, %si
+        movw (%si), %dx                 /* DL = the pattern, DH = 1 to XOR */
+        xorw %si, %si                   /* cleared: a pattern of 0 ANDed */
+        cmpb $1, %cl
+        jb 1f
+        movw $0x01FF, %si               /* inverted: all pixels XORed */
+        je 1f
+        movb $2, %ah                    /* filled: ORed (2) or XORed (1) */
+        subb %dh, %ah
+        movb %dl, %al
+        movw %ax, %si
+1:      pushw %si
+        movw RE_X1(%bp), %ax
+        movw RE_X2(%bp), %dx
+        movw $639, %di
+        callw ncr_rect_axis
+        jc ncr_rect_done
+        pushw %dx
+        pushw %ax
+        incw %bx
+        incw %bx
+        movw RE_Y1(%bp), %ax
+        movw RE_Y2(%bp), %dx
+        movw $399, %di
+        callw ncr_rect_axis
+        jc ncr_rect_done
+        subw %ax, %dx
+        incw %dx                        /* DX = rows */
+        movw RE_XA(%bp), %cx
+        movw RE_XB(%bp), %di
+        movw %cx, %si
+        shrw $2, %si
+        movw %di, %bx
+        shrw $2, %bx
+        subw %si, %bx                   /* BX = the last byte's distance from the first */
+        cmpw $1, %bx
+        jbe 2f
+        shll $16, %edx
+        movw %ax, %dx
+        movw %di, %ax
+        shll $16, %eax
+        movw %cx, %ax
+        movzwl RE_ROWS_ARG(%bp), %ecx
+        calll ncr_video_rows
+        jmp ncr_rect_done
+2:      pushw %ax                       /* narrow */
+        pushw %dx
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %al
+        shrb %cl, %al                   /* AL = the first byte's pixels from x1 on */
+        movw %di, %cx
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0x3F, %ah
+        shrb %cl, %ah
+        notb %ah                        /* AH = the last byte's up to x2 */
+        testw %bx, %bx
+        jnz 3f
+        andb %ah, %al                   /* one byte: the second is left as it is */
+        xorb %ah, %ah
+3:      movw %ax, %dx
+        movw RE_ROWS_ARG(%bp), %cx
+        andb %cl, %al                   /* AX = the bits XORed */
+        andb %cl, %ah
+        cmpb $1, %ch
+        je 5f
+        jb 4f
+        movw %ax, %dx                   /* ORed: the bits cleared first */
+4:      notw %dx                        /* cleared: the pixels; DX = the AND values */
+        jmp 6f
+5:      movw $0xFFFF, %dx               /* XORed: nothing cleared */
+6:      movw %bx, %si
+        movw RE_YA(%bp), %bx
+        movw %bx, %di
+        shrw $2, %bx
+        imulw $160, %bx, %bx
+        movw RE_XA(%bp), %cx
+        shrw $2, %cx
+        addw %cx, %bx                   /* BX = the first byte, SI = the last's distance */
+        andw $3, %di
+        addw %di, %di                   /* DI = twice the bank */
+        movw RE_ROWS(%bp), %cx
+7:      movw _ZN3ncr4card13kBankSegmentsE(%di), %gs
+        andb %dl, %gs:(%bx)             /* its two bytes (or its one byte twice, */
+        xorb %al, %gs:(%bx)             /* the second time with nothing to change) */
+        andb %dh, %gs:(%bx,%si)
+        xorb %ah, %gs:(%bx,%si)
+        addw $2, %di
+        andw $6, %di
+        jnz 8f
+        addw $160, %bx
+8:      loop 7b
+ncr_rect_done:
+        movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $16
+
+/* One axis of RectEntry's cut at zoom 1: host AX to DX, the window's range
+   at BX (its other end at BX + 4, the origin at BX + 8), the screen's last
+   pixel DI: AX to DX on the screen and the carry clear, or the carry set
+   where nothing is left. */
+ncr_rect_axis:
+        cmpw %dx, %ax
+        jg 1f
+        cmpw 4(%bx), %ax
+        jg 1f
+        cmpw (%bx), %dx
+        jl 1f
+        subw (%bx), %ax                 /* the offsets in 16 bits, */
+        testw %ax, %ax
+        jg 2f
+        xorw %ax, %ax
+2:      cmpw 4(%bx), %dx
+        jle 3f
+        movw 4(%bx), %dx
+3:      subw (%bx), %dx
+        cmpw %ax, %dx
+        jl 1f                           /* a window wider than 16 bits */
+        addw 8(%bx), %ax                /* mapped, */
+        addw 8(%bx), %dx
+        cmpw %ax, %dx                   /* and cut to the screen */
+        jl 1f
+        testw %dx, %dx
+        js 1f
+        cmpw %di, %ax
+        jg 1f
+        testw %ax, %ax
+        jns 4f
+        xorw %ax, %ax
+4:      cmpw %di, %dx
+        jle 5f
+        movw %di, %dx
+5:      clc
         retw
 1:      stc
         retw
