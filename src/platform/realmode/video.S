@@ -1633,6 +1633,8 @@ ncr_disc_row:
         .set ST_KY, -14
         .set ST_LINE, -36               /* the line loop's pattern and loop */
         .set ST_ROWS, -38               /* a column's rows */
+        .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
+        .set ST_PV, -18
 
 /* One row of a stroke's column or slant at \at: ANDed with BL, XORed
    with AL; out when it was the last, else one pixel along (DX: none for
@@ -1682,6 +1684,7 @@ ncr_video_strokes:
         andb $1, %ah
         movb CI_PATTERN(%bp), %al
         movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
+        movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
         popw %si                        /* SI = past the word */
 1:      lodsw
         testw %ax, %ax
@@ -1698,27 +1701,29 @@ ncr_video_strokes:
         testw %cx, %cx
         xchgw %ax, %cx                  /* CX = dy */
         jns 7f                          /* a move */
+        movw ST_PU(%bp), %ax            /* the pen mapped, where a stroke ended there */
+        movw ST_PV(%bp), %dx
+        cmpw $0x8000, %ax
+        jne 13f
         movw (%bx), %ax
         movw 2(%bx), %dx
         callw ncr_strokes_inside
         jc 8f
-        pushw %dx
+13:     pushw %dx
         pushw %ax
         movw (%bx), %ax
         addw %di, %ax
         movw 2(%bx), %dx
         addw %cx, %dx
         callw ncr_strokes_inside
+        jc 12f
+        movw %ax, ST_PU(%bp)
+        movw %dx, ST_PV(%bp)
+        addw %di, (%bx)                 /* the pen to the end */
+        addw %cx, 2(%bx)
         popw %cx                        /* CX, DI = the first end, mapped */
         popw %di
-        jc 8f
         pushw %si
-        movw %ax, %si
-        subw %cx, %si
-        addw %si, (%bx)                 /* the pen to the end */
-        movw %dx, %si
-        subw %di, %si
-        addw %si, 2(%bx)
         cmpw %di, %dx
         jne 3f
         movw %cx, %bx                   /* a row, from its left end */
@@ -1801,7 +1806,10 @@ ncr_column_done:
         jmp 1b
 7:      addw %di, (%bx)
         addw %cx, 2(%bx)
+        movw $0x8000, ST_PU(%bp)
         jmp 1b
+12:     popw %cx
+        popw %cx
 8:      decw %si
         decw %si
         movzwl %si, %eax
