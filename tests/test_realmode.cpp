@@ -390,7 +390,8 @@ TEST(RealmodeBanks, LinesOfEveryShapeMatchTheNativeBuild) {
 
 // The native build draws circles, oblong outlines and rectangles that lie
 // wholly on the screen straight into the banks (raster/direct.h); the
-// image takes the general routines for all of them. Shapes inside the
+// image takes the general routines or, for circles and rectangles at zoom
+// 1, loops of its own binding. Shapes inside the
 // window and crossing its edges, in windows with an origin, rectangles of
 // every width; in XOR mode, where no shape hides another's mistake, and in
 // normal mode, where points drawn twice do not cancel. A LineBy after each
