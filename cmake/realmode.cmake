@@ -121,7 +121,7 @@ endif()
 # Built for speed where it is no larger, or where the table of calls in
 # docs/realmode.md asks for it: the pixel and line set-up, glyph text, the
 # clipping of segments; -O1 where that is the smallest. All the rest for size.
-set(NCR640_RM_FAST_SOURCES text/glyph_text.cpp raster/line_raster.cpp raster/blit.cpp state/drawing_state.cpp cursor/cursor.cpp)
+set(NCR640_RM_FAST_SOURCES text/glyph_text.cpp raster/line_raster.cpp raster/blit.cpp)
 set(NCR640_RM_O1_SOURCES geometry/clipped_line.cpp frame/open_close.cpp)
 # -O2 but for inlining what is not declared inline: smaller than -Os here,
 # and faster (the outlines of ellipses, the scan fill's edge list, stroke

@@ -422,7 +422,8 @@ TEST(RealmodeBanks, WideLinesMatchTheNativeBuild) {
 
 // The native build draws circles, oblong outlines and rectangles that lie
 // wholly on the screen straight into the banks (raster/direct.h); the
-// image takes the general routines for all of them. Shapes inside the
+// image takes the general routines or, for circles and rectangles at zoom
+// 1, loops of its own binding. Shapes inside the
 // window and crossing its edges, in windows with an origin, rectangles of
 // every width; in XOR mode, where no shape hides another's mistake, and in
 // normal mode, where points drawn twice do not cancel. A LineBy after each
@@ -493,6 +494,83 @@ TEST(RealmodeBanks, DirectShapesMatchTheNativeBuild) {
           << below(2) << "\nLineBy 5 3\n";
     }
     EXPECT_GT(expectSameAsNative(s.str(), "direct shapes around the 16-bit corners"), 10000);
+}
+
+// The image draws circles, outlines and stroke text whose points lie inside
+// the window and the screen in loops of its own, without the clip, map and
+// screen test of each point, row or stroke, and cuts rectangles at zoom 1
+// itself: boxes, rectangles and strings that touch each edge from inside
+// and that cross it by a pixel, for window edges on the screen and for
+// screen edges inside the window, at zoom 1 and 2, in XOR and normal mode.
+TEST(RealmodeBanks, ShapesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
+    NEED_EMULATOR();
+    struct Window {
+        const char* set;           // window, origin and zoom
+        int left, top, right, bottom;  // the host edges of what is drawn
+    };
+    const Window windows[] = {
+        {"SetZoom 1\nSetClipWindow 100 50 500 350\nSetOrigin 20 10", 100, 50, 500, 350},
+        {"SetZoom 1\nSetClipWindow -200 -100 900 600\nSetOrigin -150 -80", -50, -20, 589, 379},
+        {"SetZoom 2\nSetClipWindow 0 0 1279 799\nSetOrigin 0 0", 0, 0, 1279, 799},
+    };
+    struct Shape {
+        int rx, ry, fill;
+    };
+    const Shape shapes[] = {{20, 20, 0}, {30, 12, 0}, {12, 30, 0}, {1, 1, 0}, {20, 20, 1}, {1, 1, 1}, {30, 12, 1}};
+    for (const char* mode : {"SetXorMode", "SetNormalMode"}) {
+        std::ostringstream s;
+        s << "Open 4\n" << mode << "\nSetColor 6\n";
+        for (const Window& w : windows) {
+            s << w.set << "\n";
+            const int midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
+            for (const Shape& e : shapes)
+                for (int cross = 0; cross <= 1; ++cross) {
+                    const int at[4][2] = {{w.left + e.rx - cross, midY - 60},
+                                          {w.right - e.rx + cross, midY + 60},
+                                          {midX - 90, w.top + e.ry - cross},
+                                          {midX + 90, w.bottom - e.ry + cross}};
+                    for (const auto& c : at)
+                        s << "Ellipse " << c[0] << " " << c[1] << " " << e.rx << " " << e.ry << " " << e.fill
+                          << "\nLineBy 3 5\n";
+                }
+            // "A" at size k reaches 4k right of and 7k above its start.
+            for (int k = 2; k <= 3; ++k)
+                for (int cross = 0; cross <= 1; ++cross) {
+                    const int at[4][2] = {{w.left - cross, midY},
+                                          {w.right - 4 * k + cross, midY + 30},
+                                          {midX, w.top + 7 * k - cross},
+                                          {midX + 40, w.bottom + cross}};
+                    for (const auto& c : at)
+                        s << "StrokeStringAt \"A\" " << c[0] << " " << c[1] << " " << k << "\nLineBy 2 1\n";
+                }
+        }
+        EXPECT_GT(expectSameAsNative(s.str(), std::string("shapes at the edges, ") + mode), 1000);
+        // Rectangles one byte wide or two (the image's own rows) and wider,
+        // of each kind, touching and crossing each edge, one window at a
+        // time over a window filled with one pixel value and in another,
+        // so that ORing shows the first through; one given corners the
+        // wrong way round draws nothing.
+        for (const Window& w : windows) {
+            std::ostringstream r;
+            r << "Open 4\n" << mode << "\n" << w.set << "\nSetColor 2\nFillRect -32768 -32768 32767 32767\nSetColor 4\n";
+            static const char* const rects[] = {"ClearRect", "InvertRect", "FillRect"};
+            const int midX = (w.left + w.right) / 2, midY = (w.top + w.bottom) / 2;
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 4; ++i)
+                    for (int cross = 0; cross <= 1; ++cross) {
+                        const int width = i == 3 ? 40 : 1 + 3 * i, slot = cross + 2 * (i + 4 * k);
+                        const int at[4][2] = {{w.left - cross, midY - 72 + 6 * slot},
+                                              {w.right - width + 1 + cross, midY - 72 + 6 * slot},
+                                              {midX - 140 + 12 * slot, w.top - cross},
+                                              {midX - 140 + 12 * slot, w.bottom - 4 + cross}};
+                        for (const auto& c : at)
+                            r << rects[k] << " " << c[0] << " " << c[1] << " " << c[0] + width - 1 << " " << c[1] + 4
+                              << "\n";
+                    }
+            r << "FillRect " << midX + 9 << " " << midY << " " << midX << " " << midY + 9 << "\n";
+            expectSameAsNative(r.str(), std::string("rectangles at the edges, ") + mode + ", " + w.set);
+        }
+    }
 }
 
 // A small deterministic generator of mixed scripts that stay inside the

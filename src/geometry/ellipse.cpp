@@ -4,8 +4,11 @@
 // the larger radius and joined by straight sides. Outlines are plotted point
 // by point, filled circles row by row, filled oblongs are wide lines with
 // round caps (whose caps come back here as filled circles, one level deep).
+#include <stddef.h>
+
 #include "frame/operations.h"
 #include "raster/direct.h"
+#include "raster/frame_buffer.h"
 #include "raster/line_raster.h"
 #include "state/driver_state.h"
 #include "state/wrap16.h"
@@ -63,6 +66,21 @@ void OutlineShape(int16_t r, int16_t mx, int16_t my) {
     if (c.a == c.b) PlotEight(c.a, c.b, mx, my);
 }
 
+// The pen and the window as the binding's shape loops read them: the pen,
+// the window's corners, the origin; the pattern, then the write mode.
+static_assert(offsetof(DriverState, clipX1) - offsetof(DriverState, penX) == 4 &&
+              offsetof(DriverState, originY) - offsetof(DriverState, penX) == 14);
+static_assert(offsetof(ColorState, combineOp) == offsetof(ColorState, colorPattern) + 1 &&
+              uint8_t(CombineOp::Xor) == 1 && uint8_t(CombineOp::Or) == 0);
+
+// Where the binding draws circles (the image), an outline or a filled
+// circle around the pen wholly inside the window and the screen at zoom 1
+// takes its loop, none of whose points or rows the clip, the map or the
+// screen test would cut.
+[[gnu::always_inline]] inline bool BindingCircle(int16_t r, int16_t mx, int16_t my, bool filled) {
+    return state.zoom == 1 && platform::videoCircle(&state.penX, &color.colorPattern, r, mx, my, filled);
+}
+
 // Row lines z times the stepped offsets apart: r device pixels in radius.
 void FilledCircle(int16_t cx, int16_t cy, int16_t r) {
     const uint16_t z = state.zoom;
@@ -101,8 +119,11 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
         }
         state.penX = cx;
         state.penY = cy;
-        if constexpr (platform::kDirectShapes)
+        if constexpr (platform::kDirectShapes) {
             if (direct::CircleOutline(cx, cy, r, wide ? d : int16_t(0), tall ? d : int16_t(0))) return;
+        } else if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+            if (BindingCircle(r, wide ? d : int16_t(0), tall ? d : int16_t(0), false)) return;
+        }
         OutlineShape(r, wide ? d : int16_t(0), tall ? d : int16_t(0));
         return;
     }
@@ -113,8 +134,11 @@ void Ellipse(int16_t cx, int16_t cy, uint16_t rx, uint16_t ry, uint16_t fill) {
     } else if (tall) {
         WideLine(cx, sub16(cy, d), cx, add16(cy, d), width, 2);
     } else {
-        if constexpr (platform::kDirectShapes)
+        if constexpr (platform::kDirectShapes) {
             if (direct::FilledCircle(cx, cy, r)) return;
+        } else if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+            if (BindingCircle(r, 0, 0, true)) return;
+        }
         FilledCircle(cx, cy, r);
     }
 }

@@ -98,6 +98,35 @@ void videoReadRows(uint16_t y, uint16_t rows, uint16_t zeroRows, FarPtr to);
 void videoCover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t shift, uint8_t rows, uint8_t* saved,
                 const uint8_t* ands, const uint8_t* ors);
 void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width, uint8_t rows, const uint8_t* saved);
+
+// Where kRasterLoops is Binding: where the box of the circle of radius r
+// (r >= 1) around the pen, its halves moved out by mx and my (>= 0, both 0
+// when filled), lies inside the clip window and, mapped at zoom 1, on the
+// screen, with no 16-bit value on the way wrapping, the binding's
+// videoCircle draws it as the geometry draws it and gives true: an
+// outline's points each of a step's eight once, a filled circle's rows each
+// row pair's lower row first, the pen then left where its last row pair
+// leaves it. Otherwise it draws nothing and gives false. `penWindow` holds
+// the pen's x and y, the window's x1, y1, x2 and y2 and the origin's x and
+// y, in this order; `patternXor` the pattern, then 1 to XOR or 0 to OR.
+bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my, bool filled);
+
+// Where kRasterLoops is Binding: the stroke font's words from `words` on
+// (text/stroke_font.h), each scaled by `scale` in 16-bit products and
+// moving the pen, drawn as LineBy draws them at zoom 1, up to the word of
+// 0 or to the first stroke whose two ends do not both lie in the clip
+// window and, mapped, on the screen; that word is given back, undone.
+// penWindow and patternXor as for videoCircle.
+const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow, const uint8_t* patternXor);
+
+// Where kRasterLoops is Binding: at zoom 1, the host rectangle cut to the
+// clip window, mapped and cut to the screen as the raster code's rectangle
+// entry does it, then cleared (kind 0), inverted (1) or filled with the
+// pattern (2), each pixel once. penWindow and patternXor as for
+// videoCircle.
+void videoRect(const int16_t* penWindow, const uint8_t* patternXor, uint8_t kind, int16_t x1, int16_t y1, int16_t x2,
+               int16_t y2);
+
 }  // namespace platform
 
 }  // namespace ncr

@@ -4,8 +4,9 @@
 // shape that lies wholly on the screen is drawn without any test. A binding
 // that carries them says so with platform::kDirectShapes; the callers
 // choose them with `if constexpr`, so that a build without them (the
-// real-mode image) keeps only the general routines. Declared for every
-// build, defined by the native binding (platform/native/direct.cpp).
+// real-mode image) does not carry them; its binding has smaller loops of
+// its own for some of these shapes (platform.h). Declared for every build,
+// defined by the native binding (platform/native/direct.cpp).
 #pragma once
 
 #include <stdint.h>

@@ -35,6 +35,15 @@ constexpr RowOffsets MakeRowOffsets() {
 
 inline constexpr RowOffsets RowOffsetTable = MakeRowOffsets();
 
+// Row y's offset in its bank (0 <= y < 400): read from the table where the
+// binding asks for it (platform::kRowOffsetTable), otherwise worked out, as
+// in the image, where the table's 800 bytes would cost more than the
+// multiply.
+inline uint16_t RowOffset(int y) {
+    if constexpr (platform::kRowOffsetTable) return RowOffsetTable[y];
+    else return card::rowOffset(uint16_t(y));
+}
+
 using PixelMasks = LookupTable<uint8_t, card::kPixelsPerByte>;
 
 // Pixels first to last of a byte (0 is the leftmost) set to value 3.
@@ -93,7 +102,7 @@ inline bool OnScreen(int16_t x, int16_t y) {
 inline VideoBank RowBank(int y) { return platform::videoBank(BankSegmentTable[y & 3]); }
 
 inline ScreenAddress PixelAddress(uint16_t x, uint16_t y) {
-    return ScreenAddress{RowBank(y), uint16_t(RowOffsetTable[y] + (x >> 2)), uint8_t(y & 3)};
+    return ScreenAddress{RowBank(y), uint16_t(RowOffset(y) + (x >> 2)), uint8_t(y & 3)};
 }
 
 inline void StepRowDown(ScreenAddress& a) {

@@ -14,7 +14,7 @@ namespace {
 // Combines bits into the byte that holds pixel (x, y), in the bank of row y.
 template <VideoOp Op>
 inline void PutByte(VideoBank bank, int16_t x, int16_t y, uint8_t bits) {
-    videoPut8<Op>(bank, uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), bits);
+    videoPut8<Op>(bank, uint16_t(RowOffset(y) + (uint16_t(x) >> 2)), bits);
 }
 
 template <VideoOp Op, bool Checked>
@@ -387,16 +387,27 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
-// The pixel at device (x, y) where it is on the screen, PlotPixel kept
-// inline where the image's compiler would call it for every point of an
-// outline.
-[[gnu::always_inline]] inline void PlotOnScreen(int16_t x, int16_t y) {
-    if (!OnScreen(x, y)) return;
-    uint8_t pattern = color.colorPattern;
-    WithCombine([&]<VideoOp Op>() { PutPixel<Op, false>(RowBank(y), x, y, pattern); });
-}
-
 constexpr bool kBindingLines = platform::kRasterLoops == platform::RasterLoops::Binding;
+
+// The image keeps one dot loop for both modes, built for size: each dot's
+// byte ANDed with all ones (XOR) or with the dot's complement (OR), then
+// XORed with the dot.
+[[gnu::optimize("Os")]] void BindingDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
+    const uint8_t pattern = color.colorPattern;
+    const uint8_t all = color.combineOp == CombineOp::Xor ? uint8_t(0xFF) : uint8_t(0);
+    int16_t y = y0;
+    for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
+        const VideoBank bank = RowBank(y);
+        const uint16_t row = RowOffset(y);
+        int16_t x = x0;
+        for (int16_t i = 0; i < columns; ++i, x = int16_t(x + step)) {
+            const uint16_t offset = uint16_t(row + (uint16_t(x) >> 2));
+            const uint8_t bits = uint8_t(PixelMaskTable[x & 3] & pattern);
+            videoPut8<VideoOp::And>(bank, offset, uint8_t(~bits | all));
+            videoPut8<VideoOp::Xor>(bank, offset, bits);
+        }
+    }
+}
 
 }  // namespace
 
@@ -408,6 +419,7 @@ void PlotPixel(int16_t x, int16_t y) {
 
 void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t rows) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (kBindingLines) return BindingDotGrid(x0, y0, step, columns, rows);
     WithCombine([&]<VideoOp Op>() {
         int16_t y = y0;
         for (int16_t j = 0; j < rows; ++j, y = int16_t(y + step)) {
@@ -425,8 +437,7 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     if (x > state.clipX2 || y > state.clipY2) return;
     if (x < state.clipX1 || y < state.clipY1) return;
     DevicePoint p = MapPoint(x, y);
-    if constexpr (kBindingLines) PlotOnScreen(p.x, p.y);
-    else PlotPixel(p.x, p.y);
+    PlotPixel(p.x, p.y);
 }
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

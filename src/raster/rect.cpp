@@ -122,6 +122,11 @@ bool CutToScreen(int16_t& lo, int16_t& hi, int16_t limit) {
 }
 
 void RectEntry(uint8_t rectSelector, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // Where the binding has row loops of its own, it cuts and draws the
+    // rectangles of zoom 1 itself.
+    if constexpr (kBindingRows) {
+        if (state.zoom == 1) return platform::videoRect(&state.penX, &color.colorPattern, rectSelector, x1, y1, x2, y2);
+    }
     int16_t ox1, ox2, oy1, oy2;
     if (!CutAxis(x1, x2, state.clipX1, state.clipX2, ox1, ox2)) return;
     if (!CutAxis(y1, y2, state.clipY1, state.clipY2, oy1, oy2)) return;

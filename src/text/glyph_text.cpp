@@ -114,7 +114,7 @@ void TextAt(int16_t limit, FarPtr text, int16_t x, int16_t y) {
     state.penY = y;
     if (state.zoom != 1) return;
     CopyTextToBuffer(limit, text);
-    DrawGlyphs(BufferText{TextBuffer});
+    DrawGlyphs(TextBufferString());
 }
 
 void TextBy(int16_t limit, FarPtr text, int16_t dx, int16_t dy) {
@@ -122,7 +122,7 @@ void TextBy(int16_t limit, FarPtr text, int16_t dx, int16_t dy) {
     state.penY = add16(state.penY, dy);
     if (state.zoom != 1) return;
     CopyTextToBuffer(limit, text);
-    DrawGlyphs(BufferText{TextBuffer});
+    DrawGlyphs(TextBufferString());
 }
 
 void ShowBanner() {

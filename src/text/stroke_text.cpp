@@ -44,6 +44,14 @@ void DrawStrokeString(Text s, int16_t size) {
                 if (g < 32) entry = uint8_t(kAlternateBase + g);
             }
             for (const uint16_t* w = StrokeIndex[entry]; *w != 0; ++w) {
+                // The binding's loop takes the words up to a stroke that
+                // reaches out of the window or off the screen.
+                if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+                    if (state.zoom == 1) {
+                        w = platform::videoStrokes(w, a, &state.penX, &color.colorPattern);
+                        if (*w == 0) break;
+                    }
+                }
                 int16_t dx = mul16(StrokeDx(*w), a), dy = mul16(StrokeDy(*w), a);
                 if (StrokeDraws(*w)) {
                     LineBy(dx, dy);
@@ -103,14 +111,14 @@ void ScaledTextAt(int16_t limit, FarPtr text, int16_t x, int16_t y, int16_t size
     state.penX = x;
     state.penY = y;
     CopyTextToBuffer(limit, text);
-    StrokeAtPen(BufferText{TextBuffer}, size);
+    StrokeAtPen(TextBufferString(), size);
 }
 
 void ScaledTextBy(int16_t limit, FarPtr text, int16_t dx, int16_t dy, int16_t size) {
     state.penX = add16(state.penX, dx);
     state.penY = add16(state.penY, dy);
     CopyTextToBuffer(limit, text);
-    StrokeAtPen(BufferText{TextBuffer}, size);
+    StrokeAtPen(TextBufferString(), size);
 }
 
 }  // namespace ncr

@@ -27,6 +27,24 @@ struct BufferText {
     uint8_t at(uint16_t i) const { return p[i]; }
 };
 
+// TextBuffer's string. Where far pointers reach the driver's own data (the
+// image), it is a FarText, so that each text routine is there once for
+// both kinds.
+template <bool Far>
+struct TextBufferKind {
+    using type = BufferText;
+};
+template <>
+struct TextBufferKind<true> {
+    using type = FarText;
+};
+using TextBufferText = TextBufferKind<platform::kOwnDataIsFar>::type;
+template <class Text = TextBufferText>
+inline Text TextBufferString() {
+    if constexpr (platform::kOwnDataIsFar) return Text{platform::ownDataFar(TextBuffer)};
+    else return Text{TextBuffer};
+}
+
 // Limit L and NUL-terminated text in, TextBuffer filled: at most L + 1
 // characters and never more than 255; a negative limit takes none.
 void CopyTextToBuffer(int16_t limit, FarPtr text);

@@ -91,10 +91,19 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 // rows at a time, short lines from a table), which buy speed with code.
 inline constexpr RasterLoops kRasterLoops = RasterLoops::Tuned;
 
+// Row offsets are read from RowOffsetTable (raster/frame_buffer.h).
+inline constexpr bool kRowOffsetTable = true;
+
 // Shapes wholly on the screen drawn straight into the banks, a row or a
 // point at a time without a clip or a map each (raster/direct.h, defined
 // in platform/native/direct.cpp).
 inline constexpr bool kDirectShapes = true;
+
+// The driver's own variables lie outside the PC's memory: no far pointer
+// reaches them, and ownDataFar is only declared, for code that asks
+// kOwnDataIsFar first.
+inline constexpr bool kOwnDataIsFar = false;
+FarPtr ownDataFar(const void* p);
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment like a real-mode access.

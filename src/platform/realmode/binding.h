@@ -144,10 +144,42 @@ inline void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_
     ncr_video_cover(offset | uint32_t(bank) << 16, segment | uint32_t(width) << 16 | uint32_t(rows) << 24, saved,
                     nullptr, nullptr);
 }
+NCR_LOOP bool ncr_video_circle(int16_t* penWindow, const uint8_t* patternXor, uint32_t rFilled, int16_t mx,
+                              int16_t my);
+
+inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my,
+                        bool filled) {
+    return ncr_video_circle(penWindow, patternXor, uint16_t(r) | uint32_t(filled) << 16, mx, my);
+}
+NCR_LOOP const uint16_t* ncr_video_strokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
+                                          const uint8_t* patternXor);
+inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
+                                    const uint8_t* patternXor) {
+    return ncr_video_strokes(words, scale, penWindow, patternXor);
+}
+NCR_LOOP void ncr_video_rect(const int16_t* penWindow, const uint8_t* patternXor, uint32_t kind, int16_t x1,
+                            int16_t y1, int16_t x2, int16_t y2);
+inline void videoRect(const int16_t* penWindow, const uint8_t* patternXor, uint8_t kind, int16_t x1, int16_t y1,
+                      int16_t x2, int16_t y2) {
+    ncr_video_rect(penWindow, patternXor, kind, x1, y1, x2, y2);
+}
 #undef NCR_LOOP
+
+// Row offsets are worked out, (y / 4) * 160: the table would be 800 bytes
+// of the image's data.
+inline constexpr bool kRowOffsetTable = false;
 
 // No direct shapes (raster/direct.h): every shape takes the general routines.
 inline constexpr bool kDirectShapes = false;
+
+// The driver's data segment is DS, so a far pointer reaches its variables
+// as it reaches the host's memory.
+inline constexpr bool kOwnDataIsFar = true;
+inline FarPtr ownDataFar(const void* p) {
+    uint16_t ds;
+    asm("movw %%ds, %0" : "=r"(ds));
+    return FarPtr{uint16_t(uint32_t(p)), ds};
+}
 
 // Far memory of the host or of the driver's own blocks; the offset wraps
 // inside its segment, so a word at offset 0xFFFF is two byte accesses.

@@ -757,6 +757,23 @@ ncr_cover_next:
         decb COVER_ROWS + 2(%esp)
         retw
 
+/* One unshifted row of the arrow at \at; out when it was the last. */
+.macro COVER_ROW at
+        movw \at, %ax
+        movw %ax, (%ebx,%esi)
+        andw (%ebx), %ax
+        orw (%ebx,%ebp), %ax
+        movw %ax, \at
+        addw $2, %bx
+        decb %cl
+        jz ncr_cover_done
+.endm
+        .section .rodata.ncr_cover_blocks, "a", @progbits
+        .balign 2
+ncr_cover_blocks:
+        .word ncr_cover_0, ncr_cover_1, ncr_cover_2, ncr_cover_3
+        .text
+
         .globl ncr_video_cover
 ncr_video_cover:
         pushl %ebp
@@ -779,16 +796,28 @@ ncr_video_cover:
         jz 4f
         cmpb $0, COVER_SHIFT(%esp)
         jne 2f
-1:      movw %gs:(%di), %ax             /* unshifted: two bytes */
-        movw %ax, (%esi)
-        andw (%ebx), %ax
-        orw (%ebx,%ebp), %ax
-        movw %ax, %gs:(%di)
-        addw $2, %si
-        addw $2, %bx
-        callw ncr_cover_next
-        jnz 1b
-        jmp ncr_cover_done
+        /* Unshifted: two bytes a row, a block per bank as the line loops
+           have them (GS = B800 for banks 0 and 1, FS = A800 for 2 and 3,
+           the second of each at offset 4000h), entered at the first row's
+           bank; the saved bytes are found from the and-masks. */
+        subl %ebx, %esi
+        movb COVER_ROWS(%esp), %cl
+        movw $0xB800, %ax
+        movw %ax, %gs
+        movw $0xA800, %ax
+        movw %ax, %fs
+        movl COVER_BANK(%esp), %eax
+        jmpw *ncr_cover_blocks(%eax)
+ncr_cover_0:
+        COVER_ROW %gs:(%di)
+ncr_cover_1:
+        COVER_ROW %gs:0x4000(%di)
+ncr_cover_2:
+        COVER_ROW %fs:(%di)
+ncr_cover_3:
+        COVER_ROW %fs:0x4000(%di)
+        addw $160, %di
+        jmp ncr_cover_0
 2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
         addb %cl, %cl
 3:      movw (%ebx), %ax
@@ -995,6 +1024,7 @@ ncr_along_right:
         retw
 ncr_along_left:
         ALONG 1, andxor
+ncr_along_none:
         retw
 
 /* The four blocks of one loop, laid out 0, 1, 3, 2 so that every jump
@@ -1261,5 +1291,743 @@ ncr_line_entries:
         XUP xuh, andxor, 1
         YDOWN ys, andxor, 0
         YDOWN yh, andxor, 1
+
+/* ---- Circles -------------------------------------------------------------
+
+   bool ncr_video_circle(int16_t* state, const uint8_t* color, r | filled <<
+   16, mx, my): where the box of the circle of radius r (r >= 1) around the
+   pen, its halves moved out by mx and my (>= 0; both 0 when filled), lies
+   inside the clip window and, mapped at zoom 1, on the screen, with no
+   16-bit sum on the way wrapping, draws it and gives 1; otherwise it draws
+   nothing and gives 0. The words state[0] to state[7] are the pen, the
+   window (x1, y1, x2, y2) and the origin; color[0] is the pattern,
+   color[1] 1 to XOR, 0 to OR.
+
+   Both step the geometry's midpoint rule: a = 0, b = r, e = 1 - r, ix = 1,
+   iy = 1 - 2r; each step adds 2 to ix, then 2 to iy and ix to e where
+   e < 0, otherwise 4 to iy, iy to e and -1 to b; and 1 to a; drawing
+   before each step while a < b, and once more where a reaches b.
+
+   An outline combines each step's eight points one by one, so that a point
+   two of them name is combined twice: rows y + my + b and y - my - b hold
+   x +- (a + mx), rows y + my + a and y - my - a hold x +- (b + mx). A
+   filled circle combines the row pair s = b, t = a, then where e >= 0 the
+   pair s = a, t = b (the last time only the first): pixels x - s to x + s
+   of row y + t, then of row y - t (the same row twice where t is 0); it
+   leaves the pen at host (x + s, y - t) of the last pair. */
+
+        .set CI_X, -2                   /* the centre, mapped: x */
+        .set CI_YP, -4                  /* y + my */
+        .set CI_YM, -6                  /* y - my */
+        .set CI_MX, -8
+        .set CI_E, -10                  /* the midpoint rule's e, ix and iy */
+        .set CI_IX, -12
+        .set CI_IY, -14
+        .set CI_STEP, -16               /* what a step draws, and the last */
+        .set CI_LAST, -18
+        .set CI_POINT, -20              /* an outline's point routine */
+        .set CI_CORE, -22               /* the whole bytes of a row */
+        .set CI_ALL, -24                /* 0xFF to XOR, 0 to OR */
+        .set CI_STATE, -26
+        .set CI_L, -28                  /* a row pair's first byte in its row, */
+        .set CI_N, -30                  /* its last byte's distance from it, */
+        .set CI_KEEP, -32               /* its first and last bytes ANDed with these */
+        .set CI_BITS, -34               /* and then XORed with these */
+        .set CI_S, -36                  /* the last pair's s and t */
+        .set CI_T, -38
+        .set CI_PATTERN, -42            /* four copies */
+        .set CI_PIXELS, -46             /* the pattern's bits of each pixel of a byte */
+        .set CI_FRAME, 46
+        .set CI_ARG_MX, 20              /* the stack arguments */
+        .set CI_ARG_MY, 24
+
+        .globl ncr_video_circle
+ncr_video_circle:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        subw $CI_FRAME, %sp
+        movw %ax, %bx
+        movw %ax, CI_STATE(%bp)
+        movw %dx, %si
+        movw (%si), %dx                 /* DL = pattern, DH = 1 to XOR */
+        movw $ncr_outline_eight, %ax
+        movw %ax, CI_STEP(%bp)
+        movw %ax, CI_LAST(%bp)
+        testl $0xFFFF0000, %ecx
+        jz 1f
+        movw $ncr_disc_step, CI_STEP(%bp)
+        movw $ncr_disc_last, CI_LAST(%bp)
+1:      movw %cx, CI_E(%bp)             /* r, for now */
+        addw CI_ARG_MX(%bp), %cx
+        js 8f
+        movw (%bx), %ax
+        addw $4, %bx
+        movw $639, %di
+        callw ncr_circle_axis
+        jc 8f
+        movw %ax, CI_X(%bp)
+        movw CI_E(%bp), %cx
+        addw CI_ARG_MY(%bp), %cx
+        js 8f
+        movw -2(%bx), %ax
+        incw %bx
+        incw %bx
+        movw $399, %di
+        callw ncr_circle_axis
+        jc 8f
+        movw CI_ARG_MY(%bp), %cx
+        movw %ax, %bx
+        addw %cx, %bx
+        movw %bx, CI_YP(%bp)
+        subw %cx, %ax
+        movw %ax, CI_YM(%bp)
+        movw CI_ARG_MX(%bp), %ax
+        movw %ax, CI_MX(%bp)
+        callw ncr_circle_mode
+        movw CI_E(%bp), %dx             /* DX = b = r */
+        movw $1, %ax
+        subw %dx, %ax
+        movw %ax, CI_E(%bp)
+        movw $1, CI_IX(%bp)
+        subw %dx, %ax
+        movw %ax, CI_IY(%bp)
+        xorw %di, %di                   /* DI = a */
+3:      callw *CI_STEP(%bp)
+        addw $2, CI_IX(%bp)
+        cmpw $0, CI_E(%bp)
+        jl 4f
+        addw $4, CI_IY(%bp)
+        movw CI_IY(%bp), %ax
+        decw %dx
+        jmp 5f
+4:      addw $2, CI_IY(%bp)
+        movw CI_IX(%bp), %ax
+5:      addw %ax, CI_E(%bp)
+        incw %di
+        cmpw %dx, %di
+        jl 3b
+        jne 6f
+        callw *CI_LAST(%bp)
+6:      cmpw $ncr_disc_step, CI_STEP(%bp)
+        jne 7f
+        movw CI_STATE(%bp), %bx         /* the pen to host (x + s, y - t) */
+        movw CI_S(%bp), %ax
+        addw %ax, (%bx)
+        movw CI_T(%bp), %ax
+        subw %ax, 2(%bx)
+7:      movb $1, %al
+        jmp 9f
+8:      xorb %al, %al
+9:      movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
+/* The write mode into the frame, from DL = the pattern and DH = 1 to XOR:
+   the pattern four times, its bits of each pixel, the point routine, the
+   core and the AND value of all bits. EAX and CX lost. */
+ncr_circle_mode:
+        movzbl %dl, %eax
+        imull $0x01010101, %eax, %eax
+        movl %eax, CI_PATTERN(%bp)
+        andl $0x030C30C0, %eax
+        movl %eax, CI_PIXELS(%bp)
+        movw $ncr_outline_or, %ax
+        movw $ncr_core_or, %cx
+        testb %dh, %dh
+        jz 1f
+        movw $ncr_outline_xor, %ax
+        movw $ncr_core_xor, %cx
+        movb $0xFF, %dh
+1:      movw %ax, CI_POINT(%bp)
+        movw %cx, CI_CORE(%bp)
+        movb %dh, CI_ALL(%bp)
+        retw
+
+/* One axis of the box: centre AX +- CX (0 <= CX <= 32767) inside the
+   window's range at BX (its other end at BX + 4, the origin at BX + 8)
+   with no 16-bit sum wrapping, and, mapped, inside 0 to DI. Gives the
+   mapped centre in AX and the carry clear, or the carry set. */
+ncr_circle_axis:
+        movw %ax, %si
+        subw %cx, %si
+        jo 1f
+        cmpw (%bx), %si
+        jl 1f
+        movw %ax, %si
+        addw %cx, %si
+        jo 1f
+        cmpw 4(%bx), %si
+        jg 1f
+        subw (%bx), %ax
+        addw 8(%bx), %ax
+        cmpw %cx, %ax
+        jl 1f
+        subw %ax, %di
+        cmpw %cx, %di
+        jl 1f
+        clc
+        retw
+1:      stc
+        retw
+
+/* An outline's eight points of (a, b) = (DI, DX), a row's pair at a time;
+   the last pair runs on into the pair routine. */
+ncr_outline_eight:
+        movw CI_YP(%bp), %bx
+        addw %dx, %bx
+        movw %di, %cx
+        addw CI_MX(%bp), %cx
+        callw ncr_outline_pair
+        movw CI_YM(%bp), %bx
+        subw %dx, %bx
+        callw ncr_outline_pair
+        movw CI_YP(%bp), %bx
+        addw %di, %bx
+        movw %dx, %cx
+        addw CI_MX(%bp), %cx
+        callw ncr_outline_pair
+        movw CI_YM(%bp), %bx
+        subw %di, %bx
+/* Points x + CX and x - CX of row BX. */
+ncr_outline_pair:
+        movw %bx, %si
+        andw $3, %si
+        addw %si, %si
+        movw _ZN3ncr4card13kBankSegmentsE(%si), %gs
+        shrw $2, %bx
+        imulw $160, %bx, %bx            /* the row's offset in its bank */
+        movw CI_X(%bp), %ax
+        addw %cx, %ax
+        callw *CI_POINT(%bp)
+        movw CI_X(%bp), %ax
+        subw %cx, %ax
+        jmpw *CI_POINT(%bp)
+
+/* Pixel AX of the row at GS:BX. */
+.macro OUTLINE_POINT name, op
+\name:
+        movw %ax, %si
+        andw $3, %si
+        shrw $2, %ax
+        movb CI_PIXELS(%bp,%si), %ah
+        movzbw %al, %si
+        \op\()b %ah, %gs:(%bx,%si)
+        retw
+.endm
+        OUTLINE_POINT ncr_outline_or, or
+        OUTLINE_POINT ncr_outline_xor, xor
+
+/* A filled circle's rows of (a, b) = (DI, DX), which are kept. */
+ncr_disc_step:
+        callw ncr_disc_last
+        cmpw $0, CI_E(%bp)
+        jl 1f
+        movw %di, %cx
+        movw %dx, %si
+        jmp ncr_disc_pair
+1:      retw
+ncr_disc_last:
+        movw %dx, %cx
+        movw %di, %si
+/* The pair s = CX, t = SI. */
+ncr_disc_pair:
+        movw %cx, CI_S(%bp)
+        movw %si, CI_T(%bp)
+        pushw %dx
+        pushw %di
+        movw CI_X(%bp), %ax
+        movw %ax, %bx
+        subw %cx, %ax                   /* x - s */
+        addw %cx, %bx                   /* x + s */
+        callw ncr_row_masks
+        movw CI_YP(%bp), %bx
+        addw %si, %bx
+        callw ncr_disc_row
+        movw CI_YP(%bp), %bx
+        subw CI_T(%bp), %bx
+        callw ncr_disc_row
+        popw %di
+        popw %dx
+        retw
+
+/* A row's pixels AX to BX (AX <= BX) into the frame: its first byte, its
+   last byte's distance from it, their ANDed and XORed values. CX and DX
+   lost. */
+ncr_row_masks:
+        movb %al, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %dl
+        shrb %cl, %dl                   /* DL = the first byte's pixels from x - s on */
+        movb %bl, %cl
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0x3F, %dh
+        shrb %cl, %dh
+        notb %dh                        /* DH = the last byte's up to x + s */
+        shrw $2, %ax
+        shrw $2, %bx
+        movw %ax, CI_L(%bp)
+        subw %ax, %bx
+        jnz 1f
+        andb %dh, %dl                   /* one byte */
+1:      movw %bx, CI_N(%bp)
+        andw CI_PATTERN(%bp), %dx
+        movw %dx, CI_BITS(%bp)
+        notw %dx
+        movb CI_ALL(%bp), %al
+        orb %al, %dl
+        orb %al, %dh
+        movw %dx, CI_KEEP(%bp)
+        retw
+
+/* The pair's pixels of row BX. */
+ncr_disc_row:
+        movw %bx, %di
+        andw $3, %di
+        addw %di, %di
+        movw _ZN3ncr4card13kBankSegmentsE(%di), %gs
+        shrw $2, %bx
+        imulw $160, %bx, %di
+        addw CI_L(%bp), %di
+        movw CI_KEEP(%bp), %dx
+        movw CI_BITS(%bp), %cx
+        andb %dl, %gs:(%di)
+        xorb %cl, %gs:(%di)
+        movw CI_N(%bp), %si
+        decw %si
+        js 1f
+        incw %di
+        movl CI_PATTERN(%bp), %eax
+        callw *CI_CORE(%bp)
+        andb %dh, %gs:(%di)
+        movb CI_BITS+1(%bp), %cl
+        xorb %cl, %gs:(%di)
+1:      retw
+
+/* ---- Stroke text -----------------------------------------------------------
+
+   const uint16_t* ncr_video_strokes(const uint16_t* words, scale, int16_t*
+   state, const uint8_t* color): a glyph's stroke words from `words` on,
+   each move and stroke scaled by `scale` in 16-bit products (dx the low
+   byte, dy the 7 bits above it, both signed) and the pen moved by it, up
+   to the word of 0 or to a stroke whose two ends do not both lie in the
+   clip window and, mapped at zoom 1, on the screen, which is left to the
+   caller with the pen where it was; gives that word. state and color are
+   those of ncr_video_circle. A stroke draws what LineBy draws for it: its
+   row (a point is one) or its line. The ends are held to the host box
+   whose every point lies in the window and maps onto the screen without a
+   16-bit sum wrapping, worked out once a call. */
+        .set ST_SCALE, -2               /* in the circle frame, where the rows */
+        .set ST_XL, -4                  /* do not look: the box, */
+        .set ST_XH, -6
+        .set ST_YL, -8
+        .set ST_YH, -10
+        .set ST_KX, -12                 /* the map (origin less the window's corner), */
+        .set ST_KY, -14
+        .set ST_LINE, -36               /* the line loop's pattern and loop */
+        .set ST_ROWS, -38               /* a column's rows */
+        .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
+        .set ST_PV, -18
+
+/* One row of a stroke's column or slant at \at: ANDed with BL, XORed
+   with AL; out when it was the last, else one pixel along (DX: none for
+   a column). */
+.macro COLUMN_ROW at
+        andb %bl, \at
+        xorb %al, \at
+        decw %cx
+        jz ncr_column_done
+        callw *%dx
+.endm
+        .section .rodata.ncr_column_blocks, "a", @progbits
+        .balign 2
+ncr_column_blocks:
+        .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
+        .text
+
+        .globl ncr_video_strokes
+ncr_video_strokes:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        subw $CI_FRAME, %sp
+        pushw %ax                       /* the words */
+        movw %dx, ST_SCALE(%bp)
+        movw %cx, CI_STATE(%bp)
+        movw 20(%bp), %bx
+        movw (%bx), %dx
+        callw ncr_circle_mode
+        movw CI_STATE(%bp), %bx
+        addw $4, %bx
+        movl $639, %edi
+        callw ncr_strokes_axis
+        movw %ax, ST_XL(%bp)
+        movw %dx, ST_XH(%bp)
+        movw %cx, ST_KX(%bp)
+        incw %bx
+        incw %bx
+        movl $399, %edi
+        callw ncr_strokes_axis
+        movw %ax, ST_YL(%bp)
+        movw %dx, ST_YH(%bp)
+        movw %cx, ST_KY(%bp)
+        movb CI_ALL(%bp), %ah
+        andb $1, %ah
+        movb CI_PATTERN(%bp), %al
+        movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
+        movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
+        popw %si                        /* SI = past the word */
+1:      lodsw
+        testw %ax, %ax
+        jz 8f
+        movw %ax, %cx
+        cbw
+        imulw ST_SCALE(%bp)
+        movw %ax, %di                   /* DI = dx */
+        movw %cx, %ax
+        shlw $1, %ax
+        sarw $9, %ax
+        imulw ST_SCALE(%bp)
+        movw CI_STATE(%bp), %bx
+        testw %cx, %cx
+        xchgw %ax, %cx                  /* CX = dy */
+        jns 7f                          /* a move */
+        movw ST_PU(%bp), %ax            /* the pen mapped, where a stroke ended there */
+        movw ST_PV(%bp), %dx
+        cmpw $0x8000, %ax
+        jne 13f
+        movw (%bx), %ax
+        movw 2(%bx), %dx
+        callw ncr_strokes_inside
+        jc 8f
+13:     pushw %dx
+        pushw %ax
+        movw (%bx), %ax
+        addw %di, %ax
+        movw 2(%bx), %dx
+        addw %cx, %dx
+        callw ncr_strokes_inside
+        jc 12f
+        movw %ax, ST_PU(%bp)
+        movw %dx, ST_PV(%bp)
+        addw %di, (%bx)                 /* the pen to the end */
+        addw %cx, 2(%bx)
+        popw %cx                        /* CX, DI = the first end, mapped */
+        popw %di
+        pushw %si
+        cmpw %di, %dx
+        jne 3f
+        movw %cx, %bx                   /* a row, from its left end */
+        cmpw %bx, %ax
+        jle 2f
+        xchgw %ax, %bx
+2:      pushw %dx
+        callw ncr_row_masks
+        popw %bx
+        callw ncr_disc_row
+        popw %si
+        jmp 1b
+3:      cmpw %dx, %di                   /* from the upper end */
+        jle 6f
+        xchgw %dx, %di
+        xchgw %ax, %cx
+6:      movw %dx, %si
+        subw %di, %si                   /* SI = rows less one */
+        pushw %ax
+        movw $ncr_along_none, %bx       /* BX = the step along the row: none */
+        subw %cx, %ax
+        jz 10f                          /* a column */
+        movw $ncr_along_right, %bx
+        jns 9f
+        movw $ncr_along_left, %bx
+        negw %ax
+9:      cmpw %si, %ax
+        je 10f                          /* 45 degrees */
+        popw %ax                        /* a line of another slope */
+        jmp 5f
+10:     popw %ax
+        incw %si
+        movw %si, ST_ROWS(%bp)
+        movw %bx, %dx
+        movw %cx, %bx
+        shrw $2, %bx                    /* the upper end's byte in its row */
+        andw $3, %cx
+        movw %cx, %si
+        movb CI_PIXELS(%bp,%si), %al    /* AL = its bits, AH = its mask */
+        addb %cl, %cl
+        movb $0xC0, %ah
+        shrb %cl, %ah
+        movw %di, %si
+        shrw $2, %di
+        imulw $160, %di, %di
+        addw %bx, %di
+        movb %al, %bl                   /* BL = the AND value */
+        notb %bl
+        orb CI_ALL(%bp), %bl
+        movw ST_ROWS(%bp), %cx
+        andw $3, %si
+        addw %si, %si
+        pushw $0xB800
+        popw %gs
+        pushw $0xA800
+        popw %fs
+        jmpw *ncr_column_blocks(%si)
+/* A block per bank, as the arrow's cover has them. */
+ncr_column_0:
+        COLUMN_ROW %gs:(%di)
+ncr_column_1:
+        COLUMN_ROW %gs:0x4000(%di)
+ncr_column_2:
+        COLUMN_ROW %fs:(%di)
+ncr_column_3:
+        COLUMN_ROW %fs:0x4000(%di)
+        addw $160, %di
+        jmp ncr_column_0
+ncr_column_done:
+        popw %si
+        jmp 1b
+5:      shll $16, %edx                  /* a line */
+        movw %ax, %dx
+        movw %di, %ax
+        shll $16, %eax
+        movw %cx, %ax
+        movw ST_LINE(%bp), %cx
+        calll ncr_video_line
+        popw %si
+        jmp 1b
+7:      addw %di, (%bx)
+        addw %cx, 2(%bx)
+        movw $0x8000, ST_PU(%bp)
+        jmp 1b
+12:     popw %cx
+        popw %cx
+8:      decw %si
+        decw %si
+        movzwl %si, %eax
+        movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $4
+
+/* One axis of the box, from the window's range at BX (its other end at
+   BX + 4, the origin at BX + 8) and EDI = the screen's last pixel: AX to
+   DX (empty when AX > DX), and the map in CX. ESI lost. */
+ncr_strokes_axis:
+        movswl (%bx), %eax
+        movswl 8(%bx), %ecx
+        movl %eax, %edx
+        subl %ecx, %edx                 /* where the map gives 0 */
+        cmpl %edx, %eax
+        jge 1f
+        movl %edx, %eax
+1:      addl %edi, %edx                 /* and the last pixel */
+        movswl 4(%bx), %esi
+        cmpl %esi, %edx
+        jle 2f
+        movl %esi, %edx
+2:      cmpl %edx, %eax
+        jle 3f
+        movw $0x7FFF, %ax               /* empty in 16 bits too */
+        movw $0x8000, %dx
+3:      subw (%bx), %cx
+        retw
+
+/* Host (AX, DX) in the box: AX and DX mapped and the carry clear, or the
+   carry set. */
+ncr_strokes_inside:
+        cmpw ST_XL(%bp), %ax
+        jl 1f
+        cmpw ST_XH(%bp), %ax
+        jg 1f
+        cmpw ST_YL(%bp), %dx
+        jl 1f
+        cmpw ST_YH(%bp), %dx
+        jg 1f
+        addw ST_KX(%bp), %ax
+        addw ST_KY(%bp), %dx
+        clc
+        retw
+1:      stc
+        retw
+
+/* ---- Rectangles ------------------------------------------------------------
+
+   void ncr_video_rect(const int16_t* state, const uint8_t* color, kind, x1,
+   y1, x2, y2): at zoom 1, the host rectangle cut to the clip window, mapped
+   and cut to the screen as RectEntry does it, then cleared (kind 0),
+   inverted (1) or filled with the pattern (2; ORed, or XORed where
+   color[1] is 1); state and color as for ncr_video_circle. Rows of one or
+   two bytes are done here, each byte ANDed and XORed, the rest go to
+   ncr_video_rows. */
+        .set RE_X1, 20                  /* the stack arguments */
+        .set RE_Y1, 24
+        .set RE_X2, 28
+        .set RE_Y2, 32
+        .set RE_ROWS_ARG, -2            /* the pattern and kind for ncr_video_rows */
+        .set RE_XB, -4                  /* the cut: x2, x1, y1, rows */
+        .set RE_XA, -6
+        .set RE_YA, -8
+        .set RE_ROWS, -10
+
+        .globl ncr_video_rect
+ncr_video_rect:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw %sp, %bp
+        movw %ax, %bx
+        addw $4, %bx                    /* the window's x1 */
+        movw %dx, %si
+        movw (%si), %dx                 /* DL = the pattern, DH = 1 to XOR */
+        xorw %si, %si                   /* cleared: a pattern of 0 ANDed */
+        cmpb $1, %cl
+        jb 1f
+        movw $0x01FF, %si               /* inverted: all pixels XORed */
+        je 1f
+        movb $2, %ah                    /* filled: ORed (2) or XORed (1) */
+        subb %dh, %ah
+        movb %dl, %al
+        movw %ax, %si
+1:      pushw %si
+        movw RE_X1(%bp), %ax
+        movw RE_X2(%bp), %dx
+        movw $639, %di
+        callw ncr_rect_axis
+        jc ncr_rect_done
+        pushw %dx
+        pushw %ax
+        incw %bx
+        incw %bx
+        movw RE_Y1(%bp), %ax
+        movw RE_Y2(%bp), %dx
+        movw $399, %di
+        callw ncr_rect_axis
+        jc ncr_rect_done
+        subw %ax, %dx
+        incw %dx                        /* DX = rows */
+        movw RE_XA(%bp), %cx
+        movw RE_XB(%bp), %di
+        movw %cx, %si
+        shrw $2, %si
+        movw %di, %bx
+        shrw $2, %bx
+        subw %si, %bx                   /* BX = the last byte's distance from the first */
+        cmpw $1, %bx
+        jbe 2f
+        shll $16, %edx
+        movw %ax, %dx
+        movw %di, %ax
+        shll $16, %eax
+        movw %cx, %ax
+        movzwl RE_ROWS_ARG(%bp), %ecx
+        calll ncr_video_rows
+        jmp ncr_rect_done
+2:      pushw %ax                       /* narrow */
+        pushw %dx
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0xFF, %al
+        shrb %cl, %al                   /* AL = the first byte's pixels from x1 on */
+        movw %di, %cx
+        andb $3, %cl
+        addb %cl, %cl
+        movb $0x3F, %ah
+        shrb %cl, %ah
+        notb %ah                        /* AH = the last byte's up to x2 */
+        testw %bx, %bx
+        jnz 3f
+        andb %ah, %al                   /* one byte: the second is left as it is */
+        xorb %ah, %ah
+3:      movw %ax, %dx
+        movw RE_ROWS_ARG(%bp), %cx
+        andb %cl, %al                   /* AX = the bits XORed */
+        andb %cl, %ah
+        cmpb $1, %ch
+        je 5f
+        jb 4f
+        movw %ax, %dx                   /* ORed: the bits cleared first */
+4:      notw %dx                        /* cleared: the pixels; DX = the AND values */
+        jmp 6f
+5:      movw $0xFFFF, %dx               /* XORed: nothing cleared */
+6:      movw %bx, %si
+        movw RE_YA(%bp), %bx
+        movw %bx, %di
+        shrw $2, %bx
+        imulw $160, %bx, %bx
+        movw RE_XA(%bp), %cx
+        shrw $2, %cx
+        addw %cx, %bx                   /* BX = the first byte, SI = the last's distance */
+        andw $3, %di
+        addw %di, %di                   /* DI = twice the bank */
+        movw RE_ROWS(%bp), %cx
+7:      movw _ZN3ncr4card13kBankSegmentsE(%di), %gs
+        andb %dl, %gs:(%bx)             /* its two bytes (or its one byte twice, */
+        xorb %al, %gs:(%bx)             /* the second time with nothing to change) */
+        andb %dh, %gs:(%bx,%si)
+        xorb %ah, %gs:(%bx,%si)
+        addw $2, %di
+        andw $6, %di
+        jnz 8f
+        addw $160, %bx
+8:      loop 7b
+ncr_rect_done:
+        movw %bp, %sp
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $16
+
+/* One axis of RectEntry's cut at zoom 1: host AX to DX, the window's range
+   at BX (its other end at BX + 4, the origin at BX + 8), the screen's last
+   pixel DI: AX to DX on the screen and the carry clear, or the carry set
+   where nothing is left. */
+ncr_rect_axis:
+        cmpw %dx, %ax
+        jg 1f
+        cmpw 4(%bx), %ax
+        jg 1f
+        cmpw (%bx), %dx
+        jl 1f
+        subw (%bx), %ax                 /* the offsets in 16 bits, */
+        testw %ax, %ax
+        jg 2f
+        xorw %ax, %ax
+2:      cmpw 4(%bx), %dx
+        jle 3f
+        movw 4(%bx), %dx
+3:      subw (%bx), %dx
+        cmpw %ax, %dx
+        jl 1f                           /* a window wider than 16 bits */
+        addw 8(%bx), %ax                /* mapped, */
+        addw 8(%bx), %dx
+        cmpw %ax, %dx                   /* and cut to the screen */
+        jl 1f
+        testw %dx, %dx
+        js 1f
+        cmpw %di, %ax
+        jg 1f
+        testw %ax, %ax
+        jns 4f
+        xorw %ax, %ax
+4:      cmpw %di, %dx
+        jle 5f
+        movw %di, %dx
+5:      clc
+        retw
+1:      stc
+        retw
 
         .section .note.GNU-stack, "", @progbits
