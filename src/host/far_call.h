@@ -25,7 +25,8 @@ constexpr uint16_t kReturnOffset = 0x0000;
 
 // Pushes `words` in the given order (first pushed first), far-calls
 // cs:ip and runs until the driver returns. Throws std::runtime_error when
-// the code does something the model does not know.
+// the code does something the model does not know; a call that throws
+// leaves the registers as they were before it.
 CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words);
 
 }  // namespace ncr::host
