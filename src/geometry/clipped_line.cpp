@@ -103,7 +103,23 @@ void LineBy(int16_t dx, int16_t dy) {
     HandOffSolid(s);
 }
 
+// Whether host point (x, y) lies in the clip window.
+inline bool InWindow(int16_t x, int16_t y) {
+    return x >= state.clipX1 && x <= state.clipX2 && y >= state.clipY1 && y <= state.clipY2;
+}
+
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // Natively, a line at zoom 1 with both ends in the window is handed on
+    // at once: nothing of it is clipped, and its ends need no ordering
+    // (the hand-off orders axis-parallel ones itself).
+    if constexpr (platform::kDirectShapes) {
+        if (state.zoom == 1 && InWindow(x1, y1) && InWindow(x2, y2)) {
+            state.penX = x2;
+            state.penY = y2;
+            HandOffSolid(Segment{x1, y1, x2, y2});
+            return;
+        }
+    }
     state.penX = x1;
     state.penY = y1;
     LineBy(sub16(x2, x1), sub16(y2, y1));

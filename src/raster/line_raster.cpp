@@ -429,8 +429,39 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     else PlotPixel(p.x, p.y);
 }
 
+// A line with both ends on the screen, natively: each kind of line is told
+// apart once, and goes straight to its loop.
+template <VideoOp Op>
+inline void OnScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+    if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
+        if (dx > dy) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
+        else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
+    } else if (dy == 0) {
+        if (x1 > x2) Swap(x1, x2);
+        Span<Op>(x1, x2, y1, pattern);
+    } else if (dx == 0) {
+        if (y1 > y2) Swap(y1, y2);
+        Column<Op>(x1, y1, y2, pattern);
+    } else if (dx == dy) {
+        direct::Diagonal(x1, y1, x2, y2);
+    } else if (dx < dy) {
+        YMajorRows<Op>(x1, y1, x2, y2, pattern);
+    } else if (dx >= 4 * dy) {
+        XMajorRuns<Op>(x1, y1, x2, y2, pattern);
+    } else {
+        XMajorBytes<Op>(x1, y1, x2, y2, pattern);
+    }
+}
+
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (platform::kDirectShapes && platform::kRasterLoops == platform::RasterLoops::Tuned) {
+        if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+            WithCombine([&]<VideoOp Op>() { OnScreenLine<Op>(x1, y1, x2, y2, pattern); });
+            return;
+        }
+    }
     if (y1 == y2) {
         if (x1 > x2) Swap(x1, x2);
         // A run is cut to the screen without changing which pixels it covers.
