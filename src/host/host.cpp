@@ -129,18 +129,6 @@ FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {
     return FarPtr{0, literalSegment_};
 }
 
-uint16_t Host::tableWord(int slot) const {
-    // The table lies inside one segment (checkLink): its words do not wrap.
-    const uint16_t offset = uint16_t(table_.offset + 2 * slot);
-    const uint32_t at = pc::linear(table_.segment, offset);
-    if (offset == 0xFFFF || at == 0xFFFFF) return machine_.read16(table_.segment, offset);
-    const uint8_t* bytes = machine_.data() + at;
-    return uint16_t(bytes[0] | bytes[1] << 8);
-}
-
-CallResult Host::call(int slot, std::initializer_list<Arg> args) {
-    return call(slot, std::span<const Arg>(args.begin(), args.size()));
-}
 
 // What Host::call needs of each slot besides its words, worked out once:
 // whether any parameter is an output cell, and whether the call may change
@@ -164,8 +152,8 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     size_t count = 0;
     for (const Arg& a : args) {
         if (count + 2 > words.size()) throw std::runtime_error("host: too many arguments for slot " + std::to_string(slot));
-        if (const uint16_t* w = std::get_if<uint16_t>(&a)) {
-            words[count++] = *w;
+        if (a.index() == 0) {
+            words[count++] = *std::get_if<uint16_t>(&a);
         } else {
             const FarPtr& p = *std::get_if<FarPtr>(&a);
             words[count++] = p.segment;
@@ -176,7 +164,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     // return: a table word on one is a slot with nothing behind it.
     const uint16_t entry = tableWord(slot);
     if (entry >= kHeaderStubs && entry < kOperationTableOffset) throw NotAvailable(notServed(slot));
-    machine_.attach();
+    if (platform::memory != machine_.data()) machine_.attach();  // this PC is the one the driver reaches
     const std::span<const uint16_t> pushed(words.data(), count);
     try {
         // The call model puts the registers back itself when a call throws;
