@@ -109,14 +109,16 @@ inline bool InWindow(int16_t x, int16_t y) {
 }
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    // Natively, a line at zoom 1 with both ends in the window is handed on
-    // at once: nothing of it is clipped, and its ends need no ordering
-    // (the hand-off orders axis-parallel ones itself).
+    // Natively, a line at zoom 1 with both ends in the window goes to the
+    // device at once: nothing of it is clipped, and its ends need no
+    // ordering (the device routine orders axis-parallel ones itself).
     if constexpr (platform::kDirectShapes) {
         if (state.zoom == 1 && InWindow(x1, y1) && InWindow(x2, y2)) {
             state.penX = x2;
             state.penY = y2;
-            HandOffSolid(Segment{x1, y1, x2, y2});
+            const DevicePoint a = MapPoint(x1, y1), b = MapPoint(x2, y2);
+            if (a.x == b.x && a.y == b.y) PlotPixel(a.x, a.y);
+            else DrawDeviceLine(a.x, a.y, b.x, b.y);
             return;
         }
     }

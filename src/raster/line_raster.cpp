@@ -429,15 +429,12 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     else PlotPixel(p.x, p.y);
 }
 
-// A line with both ends on the screen, natively: each kind of line is told
-// apart once, and goes straight to its loop.
+// A line with both ends on the screen, natively, other than a short one:
+// each kind is told apart once, and goes straight to its loop.
 template <VideoOp Op>
-inline void OnScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+[[gnu::noinline]] void OnScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
     const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
-    if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
-        if (dx > dy) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
-        else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
-    } else if (dy == 0) {
+    if (dy == 0) {
         if (x1 > x2) Swap(x1, x2);
         Span<Op>(x1, x2, y1, pattern);
     } else if (dx == 0) {
@@ -456,10 +453,23 @@ inline void OnScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
+    // Natively, lines on the screen are told apart once, short ones first,
+    // and each goes to its loop without more tests (a call in tail position,
+    // so that nothing is saved for the rest of this routine).
     if constexpr (platform::kDirectShapes && platform::kRasterLoops == platform::RasterLoops::Tuned) {
         if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
-            WithCombine([&]<VideoOp Op>() { OnScreenLine<Op>(x1, y1, x2, y2, pattern); });
-            return;
+            const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+            const bool xorMode = color.combineOp == CombineOp::Xor;
+            if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
+                if (dx > dy) {
+                    if (xorMode) return ShortLine<VideoOp::Xor, true>(x1, y1, x2, y2, pattern);
+                    return ShortLine<VideoOp::Or, true>(x1, y1, x2, y2, pattern);
+                }
+                if (xorMode) return ShortLine<VideoOp::Xor, false>(x1, y1, x2, y2, pattern);
+                return ShortLine<VideoOp::Or, false>(x1, y1, x2, y2, pattern);
+            }
+            if (xorMode) return OnScreenLine<VideoOp::Xor>(x1, y1, x2, y2, pattern);
+            return OnScreenLine<VideoOp::Or>(x1, y1, x2, y2, pattern);
         }
     }
     if (y1 == y2) {
