@@ -2,6 +2,7 @@
 // the segment is clipped to the window (axis-parallel solid ones by clamping,
 // the rest by outcodes), mapped, and handed to the device line routines.
 #include "frame/operations.h"
+#include "raster/frame_buffer.h"
 #include "raster/line_raster.h"
 #include "state/mapping.h"
 #include "state/wrap16.h"
@@ -118,6 +119,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             state.penY = y2;
             const DevicePoint a = MapPoint(x1, y1), b = MapPoint(x2, y2);
             if (a.x == b.x && a.y == b.y) PlotPixel(a.x, a.y);
+            else if (OnScreen(a.x, a.y) && OnScreen(b.x, b.y)) DrawScreenLine(a.x, a.y, b.x, b.y);
             else DrawDeviceLine(a.x, a.y, b.x, b.y);
             return;
         }

@@ -397,6 +397,8 @@ constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 }
 
 constexpr bool kBindingLines = platform::kRasterLoops == platform::RasterLoops::Binding;
+// The native binding's loops for lines on the screen (DrawScreenLine).
+constexpr bool kNativeLines = platform::kDirectShapes && platform::kRasterLoops == platform::RasterLoops::Tuned;
 
 }  // namespace
 
@@ -453,24 +455,8 @@ template <VideoOp Op>
 
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
-    // Natively, lines on the screen are told apart once, short ones first,
-    // and each goes to its loop without more tests (a call in tail position,
-    // so that nothing is saved for the rest of this routine).
-    if constexpr (platform::kDirectShapes && platform::kRasterLoops == platform::RasterLoops::Tuned) {
-        if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
-            const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
-            const bool xorMode = color.combineOp == CombineOp::Xor;
-            if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
-                if (dx > dy) {
-                    if (xorMode) return ShortLine<VideoOp::Xor, true>(x1, y1, x2, y2, pattern);
-                    return ShortLine<VideoOp::Or, true>(x1, y1, x2, y2, pattern);
-                }
-                if (xorMode) return ShortLine<VideoOp::Xor, false>(x1, y1, x2, y2, pattern);
-                return ShortLine<VideoOp::Or, false>(x1, y1, x2, y2, pattern);
-            }
-            if (xorMode) return OnScreenLine<VideoOp::Xor>(x1, y1, x2, y2, pattern);
-            return OnScreenLine<VideoOp::Or>(x1, y1, x2, y2, pattern);
-        }
+    if constexpr (kNativeLines) {
+        if (OnScreen(x1, y1) && OnScreen(x2, y2)) return DrawScreenLine(x1, y1, x2, y2);
     }
     if (y1 == y2) {
         if (x1 > x2) Swap(x1, x2);
@@ -509,6 +495,29 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
+}
+
+// Natively, lines on the screen are told apart once, short ones first, and
+// each goes to its loop in tail position, so that nothing is saved for the
+// rest. The image calls none of it, and its link drops it.
+void DrawScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (kNativeLines) {
+        const uint8_t pattern = color.colorPattern;
+        const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+        const bool xorMode = color.combineOp == CombineOp::Xor;
+        if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
+            if (dx > dy) {
+                if (xorMode) return ShortLine<VideoOp::Xor, true>(x1, y1, x2, y2, pattern);
+                return ShortLine<VideoOp::Or, true>(x1, y1, x2, y2, pattern);
+            }
+            if (xorMode) return ShortLine<VideoOp::Xor, false>(x1, y1, x2, y2, pattern);
+            return ShortLine<VideoOp::Or, false>(x1, y1, x2, y2, pattern);
+        }
+        if (xorMode) return OnScreenLine<VideoOp::Xor>(x1, y1, x2, y2, pattern);
+        return OnScreenLine<VideoOp::Or>(x1, y1, x2, y2, pattern);
+    } else {
+        DrawDeviceLine(x1, y1, x2, y2);
+    }
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
