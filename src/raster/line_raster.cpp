@@ -282,16 +282,18 @@ void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) 
     int16_t major = XMajorLine ? dx : dy;
     unsigned steps = ShortStepTable.mask[major][XMajorLine ? dy : dx];
     int16_t minorStep = XMajorLine ? (y1 <= y2 ? 1 : -1) : (x1 <= x2 ? 1 : -1);
-    int16_t x = x1, y = y1;
-    for (int16_t i = 0; i <= major; ++i) {
-        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), masks[x & 3]);
-        int16_t across = int16_t(minorStep & -int16_t((steps >> i) & 1));
+    // Both ends lie on the screen: x and y stay in 0..639 and 0..399.
+    unsigned x = unsigned(x1), y = unsigned(y1);
+    for (int i = 0; i <= major; ++i) {
+        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable.entry[y] + (x >> 2)), masks[x & 3]);
+        const unsigned across = unsigned(minorStep) & -(steps & 1);
+        steps >>= 1;
         if (XMajorLine) {
-            x = int16_t(x + 1);
-            y = int16_t(y + across);
+            x += 1;
+            y += across;
         } else {
-            y = int16_t(y + 1);
-            x = int16_t(x + across);
+            y += 1;
+            x += across;
         }
     }
 }
