@@ -449,7 +449,7 @@ template <VideoOp Op>
     } else if (dx < dy) {
         YMajorRows<Op>(x1, y1, x2, y2, pattern);
     } else if (dx >= 4 * dy) {
-        XMajorRuns<Op>(x1, y1, x2, y2, pattern);
+        direct::ShallowLine(x1, y1, x2, y2);
     } else {
         XMajorBytes<Op>(x1, y1, x2, y2, pattern);
     }
