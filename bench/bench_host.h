@@ -28,11 +28,12 @@ inline bool Served(std::string_view operation) { return OperationTable[host::slo
 host::Host& TheHost();
 void PrepareScreen(Mode mode);
 
-// A far call with up to 8 argument words, pushed in the order given.
+// A far call with up to 8 argument words, pushed in the order given; inline,
+// as a host's call site with its fixed number of words would be.
 class FarCaller {
 public:
     explicit FarCaller(std::string_view operation);
-    host::CallResult operator()(std::initializer_list<uint16_t> words) const {
+    [[gnu::always_inline]] host::CallResult operator()(std::initializer_list<uint16_t> words) const {
         return host::farCall(host_.machine(), cs_, ip_, std::span<const uint16_t>(words.begin(), words.size()));
     }
 private:

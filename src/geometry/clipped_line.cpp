@@ -2,6 +2,7 @@
 // the segment is clipped to the window (axis-parallel solid ones by clamping,
 // the rest by outcodes), mapped, and handed to the device line routines.
 #include "frame/operations.h"
+#include "raster/frame_buffer.h"
 #include "raster/line_raster.h"
 #include "state/mapping.h"
 #include "state/wrap16.h"
@@ -103,7 +104,26 @@ void LineBy(int16_t dx, int16_t dy) {
     HandOffSolid(s);
 }
 
+// Whether host point (x, y) lies in the clip window.
+inline bool InWindow(int16_t x, int16_t y) {
+    return x >= state.clipX1 && x <= state.clipX2 && y >= state.clipY1 && y <= state.clipY2;
+}
+
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // Natively, a line at zoom 1 with both ends in the window goes to the
+    // device at once: nothing of it is clipped, and its ends need no
+    // ordering (the device routine orders axis-parallel ones itself).
+    if constexpr (platform::kDirectShapes) {
+        if (state.zoom == 1 && InWindow(x1, y1) && InWindow(x2, y2)) {
+            state.penX = x2;
+            state.penY = y2;
+            const DevicePoint a = MapPoint(x1, y1), b = MapPoint(x2, y2);
+            if (a.x == b.x && a.y == b.y) PlotPixel(a.x, a.y);
+            else if (OnScreen(a.x, a.y) && OnScreen(b.x, b.y)) DrawScreenLine(a.x, a.y, b.x, b.y);
+            else DrawDeviceLine(a.x, a.y, b.x, b.y);
+            return;
+        }
+    }
     state.penX = x1;
     state.penY = y1;
     LineBy(sub16(x2, x1), sub16(y2, y1));

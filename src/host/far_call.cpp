@@ -1,6 +1,7 @@
 #include "host/far_call.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -75,18 +76,14 @@ uint32_t trap(pc::Machine& m, uint8_t id, uint16_t ss, uint16_t sp) {
 
 }  // namespace
 
-CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
-    if (m.regs.flags & pc::kDirectionFlag) throw std::runtime_error("direction flag set before a far call");
+namespace far_call_detail {
+
+CallResult steps(pc::Machine& m, State s, int step, const pc::Registers& before) {
     // The registers the entry code changes are kept in locals and stored
     // once: every byte written to the emulated memory could be a register
     // as far as the compiler knows, and would make it reload them all.
-    uint8_t* const memory = m.data();
     const uint16_t ss = m.regs.ss;
-    uint16_t sp = m.regs.sp, ax = m.regs.ax, dx = m.regs.dx;
-    auto push = [&](uint16_t value) {
-        sp = uint16_t(sp - 2);
-        poke16(memory, ss, sp, value);
-    };
+    uint16_t cs = s.cs, ip = s.ip, sp = s.sp, ax = s.ax, dx = s.dx;
     auto pop = [&] {
         uint16_t value = peek16(m, ss, sp);
         sp = uint16_t(sp + 2);
@@ -99,119 +96,72 @@ CallResult farCall(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uin
         m.regs.ax = ax;
         m.regs.dx = dx;
     };
-    // The registers are copied before the locals are stored: a copy of the
-    // whole block right after narrower stores into it would wait for those
-    // stores to reach the cache.
-    auto finish = [&] {
-        CallResult result{ax, dx, m.regs};
-        result.after.cs = cs;
-        result.after.ip = ip;
-        result.after.sp = sp;
-        result.after.ax = ax;
-        result.after.dx = dx;
-        store();
-        return result;
-    };
-    // The words and the return address, the first word pushed highest, as
-    // one block when the stack does not wrap.
-    constexpr size_t kBlockWords = 16;
-    const size_t n = words.size();
-    const uint16_t pushed = uint16_t(2 * (n + 2));
-    const uint32_t low = platform::linear(ss, uint16_t(sp - pushed));
-    const bool block = n <= kBlockWords && sp >= pushed && low + pushed <= 0x100000;
-    if (block) {
-        uint8_t* p = memory + low;
-        auto put = [](uint8_t* at, uint16_t value) { std::memcpy(at, &value, 2); };
-        put(p, kReturnOffset);
-        put(p + 2, kReturnSegment);
-        uint8_t* at = p + pushed;
-        for (uint16_t w : words) put(at -= 2, w);
-        sp = uint16_t(sp - pushed);
-    } else {
-        for (uint16_t w : words) push(w);
-        push(kReturnSegment);
-        push(kReturnOffset);
-    }
-    int step = 0;
-    // The native image's entries are a trap and a far return. Such an entry
-    // whose words all came from this call, as many as the slot takes, is
-    // run in one go: the routine gets the words as they lie on the stack,
-    // the far return is read from memory after it, as always, and pops the
-    // return address from where it lies in the block. Anything else goes
-    // the step-by-step way below.
-    const uint32_t entry = platform::linear(cs, ip);
-    if (block && ip <= 0xFFFB && entry + 5 <= 0x100000 && memory[entry] == kTrapOpcode &&
-        memory[entry + 1] < kSlotCount) {
-        const OperationSlot& slot = OperationTable[memory[entry + 1]];
-        if (slot.routine && slot.argumentBytes == 2 * n) {
-            // The words as they lie on the stack, the last pushed first: the
-            // ones just pushed. (Read back, each word would wait for the
-            // stores to reach the cache, which a wider load cannot take
-            // from the stores in flight.)
-            uint16_t lying[kBlockWords];
-            for (size_t i = 0; i < n; ++i) lying[i] = words[n - 1 - i];
-            const uint16_t* first = lying;
-            store();
-            if (platform::memory != memory) m.attach();  // the driver's accesses go to this PC
-            const uint32_t result = slot.routine(first);
-            ax = uint16_t(result);
-            dx = uint16_t(result >> 16);
-            ip = uint16_t(ip + 2);
-            step = 1;
-            const uint8_t opcode = memory[entry + 2];
-            if (opcode == 0xCB || opcode == 0xCA) {
-                const uint16_t discard = opcode == 0xCA ? uint16_t(memory[entry + 3] | memory[entry + 4] << 8) : 0;
-                // One word at a time, as they were stored.
-                uint16_t popped[2];
-                std::memcpy(&popped[0], memory + low, 2);
-                std::memcpy(&popped[1], memory + low + 2, 2);
-                ip = popped[0];
-                cs = popped[1];
-                sp = uint16_t(sp + 4 + discard);
-                step = 2;
-                if (cs == kReturnSegment && ip == kReturnOffset) return finish();
+    try {
+        for (; step < kStepLimit; ++step) {
+            if (cs == kReturnSegment && ip == kReturnOffset) {
+                store();
+                return CallResult{ax, dx, m.regs};
+            }
+            uint8_t opcode = peek8(m, cs, ip);
+            switch (opcode) {
+            case 0xE9:  // JMP rel16
+                ip = uint16_t(ip + 3 + peek16(m, cs, uint16_t(ip + 1)));
+                break;
+            case kTrapOpcode: {
+                store();
+                uint32_t result = trap(m, peek8(m, cs, uint16_t(ip + 1)), ss, sp);
+                ax = uint16_t(result);
+                dx = uint16_t(result >> 16);
+                ip = uint16_t(ip + 2);
+                break;
+            }
+            case 0x90:  // NOP
+                ip = uint16_t(ip + 1);
+                break;
+            case 0xCB:  // RETF
+                ip = pop();
+                cs = pop();
+                break;
+            case 0xCA: {  // RETF imm16
+                uint16_t discard = peek16(m, cs, uint16_t(ip + 1));
+                ip = pop();
+                cs = pop();
+                sp = uint16_t(sp + discard);
+                break;
+            }
+            default: {
+                store();
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "%02X", opcode);
+                throw std::runtime_error("far call: unknown opcode " + std::string(buffer) + " at " + where(m.regs));
+            }
             }
         }
+        store();
+        throw std::runtime_error("far call: no return after " + std::to_string(kStepLimit) + " steps");
+    } catch (...) {
+        m.regs = before;
+        throw;
     }
-    for (; step < kStepLimit; ++step) {
-        if (cs == kReturnSegment && ip == kReturnOffset) return finish();
-        uint8_t opcode = peek8(m, cs, ip);
-        switch (opcode) {
-        case 0xE9:  // JMP rel16
-            ip = uint16_t(ip + 3 + peek16(m, cs, uint16_t(ip + 1)));
-            break;
-        case kTrapOpcode: {
-            store();
-            uint32_t result = trap(m, peek8(m, cs, uint16_t(ip + 1)), ss, sp);
-            ax = uint16_t(result);
-            dx = uint16_t(result >> 16);
-            ip = uint16_t(ip + 2);
-            break;
-        }
-        case 0x90:  // NOP
-            ip = uint16_t(ip + 1);
-            break;
-        case 0xCB:  // RETF
-            ip = pop();
-            cs = pop();
-            break;
-        case 0xCA: {  // RETF imm16
-            uint16_t discard = peek16(m, cs, uint16_t(ip + 1));
-            ip = pop();
-            cs = pop();
-            sp = uint16_t(sp + discard);
-            break;
-        }
-        default: {
-            store();
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "%02X", opcode);
-            throw std::runtime_error("far call: unknown opcode " + std::string(buffer) + " at " + where(m.regs));
-        }
-        }
-    }
-    store();
-    throw std::runtime_error("far call: no return after " + std::to_string(kStepLimit) + " steps");
 }
+
+CallResult stepwise(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const uint16_t> words) {
+    const pc::Registers before = m.regs;
+    uint8_t* const memory = m.data();
+    const uint16_t ss = m.regs.ss;
+    uint16_t sp = m.regs.sp;
+    auto push = [&](uint16_t value) {
+        sp = uint16_t(sp - 2);
+        poke16(memory, ss, sp, value);
+    };
+    for (uint16_t w : words) push(w);
+    push(kReturnSegment);
+    push(kReturnOffset);
+    return steps(m, State{cs, ip, sp, m.regs.ax, m.regs.dx}, 0, before);
+}
+
+void directionFlagSet() { throw std::runtime_error("direction flag set before a far call"); }
+
+}  // namespace far_call_detail
 
 }  // namespace ncr::host

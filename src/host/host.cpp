@@ -129,18 +129,6 @@ FarPtr Host::placeLiteral(std::span<const uint8_t> bytes) {
     return FarPtr{0, literalSegment_};
 }
 
-uint16_t Host::tableWord(int slot) const {
-    // The table lies inside one segment (checkLink): its words do not wrap.
-    const uint16_t offset = uint16_t(table_.offset + 2 * slot);
-    const uint32_t at = pc::linear(table_.segment, offset);
-    if (offset == 0xFFFF || at == 0xFFFFF) return machine_.read16(table_.segment, offset);
-    const uint8_t* bytes = machine_.data() + at;
-    return uint16_t(bytes[0] | bytes[1] << 8);
-}
-
-CallResult Host::call(int slot, std::initializer_list<Arg> args) {
-    return call(slot, std::span<const Arg>(args.begin(), args.size()));
-}
 
 // What Host::call needs of each slot besides its words, worked out once:
 // whether any parameter is an output cell, and whether the call may change
@@ -164,47 +152,52 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     size_t count = 0;
     for (const Arg& a : args) {
         if (count + 2 > words.size()) throw std::runtime_error("host: too many arguments for slot " + std::to_string(slot));
-        if (const uint16_t* w = std::get_if<uint16_t>(&a)) {
-            words[count++] = *w;
+        if (a.index() == 0) {
+            words[count++] = *std::get_if<uint16_t>(&a);
         } else {
             const FarPtr& p = *std::get_if<FarPtr>(&a);
             words[count++] = p.segment;
             words[count++] = p.offset;
         }
     }
-    static const SlotFacts facts;
-    // The cells the call's output pointers name, when they lie in the host's data.
-    std::array<WriteRange, Operation::kMaxParams> cells;
-    size_t cellCount = 0;
-    if (facts.outputs[slot]) {
-        const Operation& op = operations()[slot];
-        if (args.size() == op.params().size()) {
-            for (size_t i = 0; i < args.size(); ++i) {
-                const FarPtr* p = std::get_if<FarPtr>(&args[i]);
-                const uint16_t bytes = cellBytes(op.params()[i].kind);
-                if (p && bytes && p->segment == dataSegment_ && uint32_t(p->offset) + bytes <= 0x10000)
-                    cells[cellCount++] = cell(*p, bytes);
-            }
-        }
-    }
-    const CallScope scope{&image_, std::span<const WriteRange>(cells.data(), cellCount), facts.opensOrCloses[slot]};
     // No served slot points at the header's far-return stubs, which only
     // return: a table word on one is a slot with nothing behind it.
     const uint16_t entry = tableWord(slot);
     if (entry >= kHeaderStubs && entry < kOperationTableOffset) throw NotAvailable(notServed(slot));
-    // Kept field by field: the last call stored some of them one by one,
-    // and a copy of the whole block would wait for those stores.
-    const pc::Registers& r = machine_.regs;
-    const pc::Registers before{r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.cs, r.ip, r.ds, r.es, r.ss, r.flags};
-    machine_.attach();
+    if (platform::memory != machine_.data()) machine_.attach();  // this PC is the one the driver reaches
+    const std::span<const uint16_t> pushed(words.data(), count);
     try {
-        return farCallOn(table_.segment, entry, std::span<const uint16_t>(words.data(), count), scope);
+        // The call model puts the registers back itself when a call throws;
+        // only the emulator watches what a call writes.
+        if (!cpu_) return farCall(machine_, table_.segment, entry, pushed);
+        static const SlotFacts facts;
+        // The cells the call's output pointers name, when they lie in the host's data.
+        std::array<WriteRange, Operation::kMaxParams> cells;
+        size_t cellCount = 0;
+        if (facts.outputs[slot]) {
+            const Operation& op = operations()[slot];
+            if (args.size() == op.params().size()) {
+                for (size_t i = 0; i < args.size(); ++i) {
+                    const FarPtr* p = std::get_if<FarPtr>(&args[i]);
+                    const uint16_t bytes = cellBytes(op.params()[i].kind);
+                    if (p && bytes && p->segment == dataSegment_ && uint32_t(p->offset) + bytes <= 0x10000)
+                        cells[cellCount++] = cell(*p, bytes);
+                }
+            }
+        }
+        const CallScope scope{&image_, std::span<const WriteRange>(cells.data(), cellCount), facts.opensOrCloses[slot]};
+        // Kept field by field: the last call stored some of them one by one,
+        // and a copy of the whole block would wait for those stores.
+        const pc::Registers& r = machine_.regs;
+        const pc::Registers before{r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.cs, r.ip, r.ds, r.es, r.ss, r.flags};
+        try {
+            return cpu_->farCall(machine_, table_.segment, entry, pushed, scope);
+        } catch (...) {
+            machine_.regs = before;
+            throw;
+        }
     } catch (const NotAvailable&) {
-        machine_.regs = before;
         throw NotAvailable(notServed(slot));
-    } catch (...) {
-        machine_.regs = before;
-        throw;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "host/far_call.h"
 #include "host/loader.h"
 #include "host/write_watch.h"
+#include "pc/address.h"
 #include "pc/machine.h"
 
 namespace ncr::host {
@@ -88,10 +89,19 @@ public:
     // serve (its table word points at one of the header's far-return stubs,
     // or at the native image's not-served entry), std::runtime_error when the
     // call model breaks down.
-    CallResult call(int slot, std::initializer_list<Arg> args);
+    CallResult call(int slot, std::initializer_list<Arg> args) {
+        return call(slot, std::span<const Arg>(args.begin(), args.size()));
+    }
     CallResult call(int slot, std::span<const Arg> args);
     // The table word of a slot, read from the loaded image.
-    uint16_t tableWord(int slot) const;
+    uint16_t tableWord(int slot) const {
+        // The table lies inside one segment (checkLink): its words do not wrap.
+        const uint16_t offset = uint16_t(table_.offset + 2 * slot);
+        const uint32_t at = pc::linear(table_.segment, offset);
+        if (offset == 0xFFFF || at == 0xFFFFF) return machine_.read16(table_.segment, offset);
+        const uint8_t* bytes = machine_.data() + at;
+        return uint16_t(bytes[0] | bytes[1] << 8);
+    }
 
 private:
     // The mark the host leaves in the LinkRecord fields LinkEntry must fill.

@@ -282,16 +282,18 @@ void ShortLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) 
     int16_t major = XMajorLine ? dx : dy;
     unsigned steps = ShortStepTable.mask[major][XMajorLine ? dy : dx];
     int16_t minorStep = XMajorLine ? (y1 <= y2 ? 1 : -1) : (x1 <= x2 ? 1 : -1);
-    int16_t x = x1, y = y1;
-    for (int16_t i = 0; i <= major; ++i) {
-        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable[y] + (uint16_t(x) >> 2)), masks[x & 3]);
-        int16_t across = int16_t(minorStep & -int16_t((steps >> i) & 1));
+    // Both ends lie on the screen: x and y stay in 0..639 and 0..399.
+    unsigned x = unsigned(x1), y = unsigned(y1);
+    for (int i = 0; i <= major; ++i) {
+        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable.entry[y] + (x >> 2)), masks[x & 3]);
+        const unsigned across = unsigned(minorStep) & -(steps & 1);
+        steps >>= 1;
         if (XMajorLine) {
-            x = int16_t(x + 1);
-            y = int16_t(y + across);
+            x += 1;
+            y += across;
         } else {
-            y = int16_t(y + 1);
-            x = int16_t(x + across);
+            y += 1;
+            x += across;
         }
     }
 }
@@ -388,6 +390,8 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
 constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
 
 constexpr bool kBindingLines = platform::kRasterLoops == platform::RasterLoops::Binding;
+// The native binding's loops for lines on the screen (DrawScreenLine).
+constexpr bool kNativeLines = platform::kDirectShapes && platform::kRasterLoops == platform::RasterLoops::Tuned;
 
 // The image keeps one dot loop for both modes, built for size: each dot's
 // byte ANDed with all ones (XOR) or with the dot's complement (OR), then
@@ -440,8 +444,33 @@ void PlotPenOffset(int16_t dx, int16_t dy) {
     PlotPixel(p.x, p.y);
 }
 
+// A line with both ends on the screen, natively, other than a short one:
+// each kind is told apart once, and goes straight to its loop.
+template <VideoOp Op>
+[[gnu::noinline]] void OnScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
+    const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+    if (dy == 0) {
+        if (x1 > x2) Swap(x1, x2);
+        Span<Op>(x1, x2, y1, pattern);
+    } else if (dx == 0) {
+        if (y1 > y2) Swap(y1, y2);
+        Column<Op>(x1, y1, y2, pattern);
+    } else if (dx == dy) {
+        direct::Diagonal(x1, y1, x2, y2);
+    } else if (dx < dy) {
+        YMajorRows<Op>(x1, y1, x2, y2, pattern);
+    } else if (dx >= 4 * dy) {
+        direct::ShallowLine(x1, y1, x2, y2);
+    } else {
+        XMajorBytes<Op>(x1, y1, x2, y2, pattern);
+    }
+}
+
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t pattern = color.colorPattern;
+    if constexpr (kNativeLines) {
+        if (OnScreen(x1, y1) && OnScreen(x2, y2)) return DrawScreenLine(x1, y1, x2, y2);
+    }
     if (y1 == y2) {
         if (x1 > x2) Swap(x1, x2);
         // A run is cut to the screen without changing which pixels it covers.
@@ -479,6 +508,29 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     // Off-screen diagonals go through the tested loop, which draws the same pixels.
     WithCombine([&]<VideoOp Op>() { Bresenham<Op, false>(x1, y1, x2, y2, pattern, nullptr, dx >= dy); });
+}
+
+// Natively, lines on the screen are told apart once, short ones first, and
+// each goes to its loop in tail position, so that nothing is saved for the
+// rest. The image calls none of it, and its link drops it.
+void DrawScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (kNativeLines) {
+        const uint8_t pattern = color.colorPattern;
+        const int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
+        const bool xorMode = color.combineOp == CombineOp::Xor;
+        if (dx <= kShortMajor && dy <= kShortMajor && dx != dy) {
+            if (dx > dy) {
+                if (xorMode) return ShortLine<VideoOp::Xor, true>(x1, y1, x2, y2, pattern);
+                return ShortLine<VideoOp::Or, true>(x1, y1, x2, y2, pattern);
+            }
+            if (xorMode) return ShortLine<VideoOp::Xor, false>(x1, y1, x2, y2, pattern);
+            return ShortLine<VideoOp::Or, false>(x1, y1, x2, y2, pattern);
+        }
+        if (xorMode) return OnScreenLine<VideoOp::Xor>(x1, y1, x2, y2, pattern);
+        return OnScreenLine<VideoOp::Or>(x1, y1, x2, y2, pattern);
+    } else {
+        DrawDeviceLine(x1, y1, x2, y2);
+    }
 }
 
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -14,6 +14,8 @@ void PlotDotGrid(int16_t x0, int16_t y0, int16_t step, int16_t columns, int16_t 
 void PlotPenOffset(int16_t dx, int16_t dy);
 // Every pixel from (x1, y1) to (x2, y2), both ends included, each once.
 void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The same for a line with both ends on the screen.
+void DrawScreenLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Two pixels on, two off, counted from the left (x-major) or upper end.
 void DrawDashedDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 

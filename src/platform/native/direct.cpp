@@ -641,6 +641,44 @@ NCR_INLINE void DiagonalLine(uint8_t* base, int x1, int y1, int x2, int y2, uint
     for (; y <= y2; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
 }
 
+// A shallow x-major line, row by row: with a = 2dy and 2dx = q a + r,
+// every run after the first is q or q + 1 pixels long, and t (the
+// decision at a run's last pixel, always in 1..a) tells which; a run ends
+// at the first pixel whose decision is above 0, so the rows hold the
+// pixels of the one-step loop. Each run is one window under its mask, so
+// that no branch depends on how many bytes it covers.
+template <VideoOp Op>
+NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const Window pattern = Splat(value);
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), a = 2 * unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const unsigned q1 = dx / a, r1 = dx % a;
+    unsigned q = 2 * q1, r = 2 * r1;
+    if (r >= a) {
+        q += 1;
+        r -= a;
+    }
+    unsigned t = a - r1;
+    int x = x1, y = y1;
+    int last = x1 + int(q1);  // the first run is q1 + 1 pixels long
+    for (;;) {
+        if (last >= x2) {
+            Span<Op>(base + RowStartTable.at[y], x, x2, pattern);
+            return;
+        }
+        Span<Op>(base + RowStartTable.at[y], x, last, pattern);
+        x = last + 1;
+        y += ystep;
+        if (t > r) {
+            t -= r;
+            last = x + int(q) - 1;
+        } else {
+            t = t - r + a;
+            last = x + int(q);
+        }
+    }
+}
+
 }  // namespace
 
 // x86-64 builds carry an AVX2 clone chosen at load time; other targets
@@ -710,6 +748,17 @@ NCR_BOTH_PROCESSORS void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2
     }
     if (color.combineOp == CombineOp::Xor) DiagonalLine<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
     else DiagonalLine<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (x1 > x2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) ShallowRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else ShallowRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
 }
 
 NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
