@@ -24,6 +24,9 @@ void DrawStrokeString(Text s, int16_t size) {
             stepX = mul16(-8, a);
             stepY = mul16(10, a);
         }
+        if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+            if (state.zoom == 1) platform::videoStrokesBegin(a, &state.penX, &color.colorPattern);
+        }
         for (uint16_t i = 0; i < n; ++i) {
             uint8_t c = s.at(uint16_t(i + 1));
             if (i != 0) {
@@ -48,7 +51,7 @@ void DrawStrokeString(Text s, int16_t size) {
                 // reaches out of the window or off the screen.
                 if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
                     if (state.zoom == 1) {
-                        w = platform::videoStrokes(w, a, &state.penX, &color.colorPattern);
+                        w = platform::videoStrokes(w);
                         if (*w == 0) break;
                     }
                 }

@@ -151,12 +151,12 @@ inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r
                         bool filled) {
     return ncr_video_circle(penWindow, patternXor, uint16_t(r) | uint32_t(filled) << 16, mx, my);
 }
-NCR_LOOP const uint16_t* ncr_video_strokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
-                                          const uint8_t* patternXor);
-inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
-                                    const uint8_t* patternXor) {
-    return ncr_video_strokes(words, scale, penWindow, patternXor);
+NCR_LOOP void ncr_video_strokes_begin(int16_t* penWindow, const uint8_t* patternXor, uint16_t scale);
+inline void videoStrokesBegin(uint16_t scale, int16_t* penWindow, const uint8_t* patternXor) {
+    ncr_video_strokes_begin(penWindow, patternXor, scale);
 }
+NCR_LOOP const uint16_t* ncr_video_strokes(const uint16_t* words);
+inline const uint16_t* videoStrokes(const uint16_t* words) { return ncr_video_strokes(words); }
 NCR_LOOP void ncr_video_rect(const int16_t* penWindow, const uint8_t* patternXor, uint32_t kind, int16_t x1,
                             int16_t y1, int16_t x2, int16_t y2);
 inline void videoRect(const int16_t* penWindow, const uint8_t* patternXor, uint8_t kind, int16_t x1, int16_t y1,

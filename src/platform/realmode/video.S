@@ -1613,17 +1613,20 @@ ncr_disc_row:
 
 /* ---- Stroke text -----------------------------------------------------------
 
-   const uint16_t* ncr_video_strokes(const uint16_t* words, scale, int16_t*
-   state, const uint8_t* color): a glyph's stroke words from `words` on,
-   each move and stroke scaled by `scale` in 16-bit products (dx the low
-   byte, dy the 7 bits above it, both signed) and the pen moved by it, up
-   to the word of 0 or to a stroke whose two ends do not both lie in the
-   clip window and, mapped at zoom 1, on the screen, which is left to the
-   caller with the pen where it was; gives that word. state and color are
-   those of ncr_video_circle. A stroke draws what LineBy draws for it: its
-   row (a point is one) or its line. The ends are held to the host box
-   whose every point lies in the window and maps onto the screen without a
-   16-bit sum wrapping, worked out once a call. */
+   void ncr_video_strokes_begin(int16_t* state, const uint8_t* color, scale)
+   works out, once a string, what every glyph of it shares: the write mode,
+   the scale and the host box whose every point lies in the clip window and
+   maps onto the screen at zoom 1 without a 16-bit sum wrapping. state and
+   color are those of ncr_video_circle. They are kept in a frame of the
+   circle's layout outside the stack, which BP points at in both calls.
+
+   const uint16_t* ncr_video_strokes(const uint16_t* words): a glyph's
+   stroke words from `words` on, each move and stroke scaled by the scale
+   in 16-bit products (dx the low byte, dy the 7 bits above it, both
+   signed) and the pen moved by it, up to the word of 0 or to a stroke
+   whose two ends do not both lie in the box, which is left to the caller
+   with the pen where it was; gives that word. A stroke draws what LineBy
+   draws for it: its row (a point is one) or its line. */
         .set ST_SCALE, -2               /* in the circle frame, where the rows */
         .set ST_XL, -4                  /* do not look: the box, */
         .set ST_XH, -6
@@ -1635,6 +1638,12 @@ ncr_disc_row:
         .set ST_ROWS, -38               /* a column's rows */
         .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
         .set ST_PV, -18
+
+        .section .bss.ncr_strokes_frame, "aw", @nobits
+        .balign 2
+        .skip CI_FRAME
+ncr_strokes_frame:
+        .text
 
 /* One row of a stroke's column or slant at \at: ANDed with BL, XORed
    with AL; out when it was the last, else one pixel along (DX: none for
@@ -1652,18 +1661,16 @@ ncr_column_blocks:
         .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
         .text
 
-        .globl ncr_video_strokes
-ncr_video_strokes:
+        .globl ncr_video_strokes_begin
+ncr_video_strokes_begin:
         pushl %ebp
         pushl %ebx
         pushl %esi
         pushl %edi
-        movw %sp, %bp
-        subw $CI_FRAME, %sp
-        pushw %ax                       /* the words */
-        movw %dx, ST_SCALE(%bp)
-        movw %cx, CI_STATE(%bp)
-        movw 20(%bp), %bx
+        movw $ncr_strokes_frame, %bp
+        movw %cx, ST_SCALE(%bp)
+        movw %ax, CI_STATE(%bp)
+        movw %dx, %bx
         movw (%bx), %dx
         callw ncr_circle_mode
         movw CI_STATE(%bp), %bx
@@ -1684,45 +1691,56 @@ ncr_video_strokes:
         andb $1, %ah
         movb CI_PATTERN(%bp), %al
         movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
+        jmp 11f
+
+        .globl ncr_video_strokes
+ncr_video_strokes:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw $ncr_strokes_frame, %bp
+        movw %ax, %si
         movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
-        popw %si                        /* SI = past the word */
-1:      lodsw
+1:      lodsw                           /* SI = past the word */
         testw %ax, %ax
         jz 8f
-        movw %ax, %cx
-        cbw
-        imulw ST_SCALE(%bp)
-        movw %ax, %di                   /* DI = dx */
-        movw %cx, %ax
-        shlw $1, %ax
-        sarw $9, %ax
-        imulw ST_SCALE(%bp)
+        movsbw %al, %di
+        imulw ST_SCALE(%bp), %di        /* DI = dx */
+        addb %ah, %ah                   /* the carry set for a stroke */
+        movsbw %ah, %cx
         movw CI_STATE(%bp), %bx
-        testw %cx, %cx
-        xchgw %ax, %cx                  /* CX = dy */
-        jns 7f                          /* a move */
-        movw ST_PU(%bp), %ax            /* the pen mapped, where a stroke ended there */
-        movw ST_PV(%bp), %dx
-        cmpw $0x8000, %ax
+        jnc 7f                          /* a move */
+        sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx        /* CX = dy */
+        cmpw $0x8000, ST_PU(%bp)        /* the pen mapped, where a stroke ended there */
         jne 13f
         movw (%bx), %ax
         movw 2(%bx), %dx
         callw ncr_strokes_inside
         jc 8f
-13:     pushw %dx
-        pushw %ax
-        movw (%bx), %ax
-        addw %di, %ax
-        movw 2(%bx), %dx
-        addw %cx, %dx
-        callw ncr_strokes_inside
-        jc 12f
         movw %ax, ST_PU(%bp)
         movw %dx, ST_PV(%bp)
-        addw %di, (%bx)                 /* the pen to the end */
-        addw %cx, 2(%bx)
-        popw %cx                        /* CX, DI = the first end, mapped */
-        popw %di
+13:     movw (%bx), %ax                 /* the other end in the box, */
+        addw %di, %ax
+        cmpw ST_XL(%bp), %ax
+        jl 8f
+        cmpw ST_XH(%bp), %ax
+        jg 8f
+        movw 2(%bx), %dx
+        addw %cx, %dx
+        cmpw ST_YL(%bp), %dx
+        jl 8f
+        cmpw ST_YH(%bp), %dx
+        jg 8f
+        movw %ax, (%bx)                 /* the pen to it, */
+        movw %dx, 2(%bx)
+        addw ST_KX(%bp), %ax            /* and mapped */
+        addw ST_KY(%bp), %dx
+        movw ST_PU(%bp), %cx            /* CX, DI = the first end, mapped */
+        movw ST_PV(%bp), %di
+        movw %ax, ST_PU(%bp)
+        movw %dx, ST_PV(%bp)
         pushw %si
         cmpw %di, %dx
         jne 3f
@@ -1804,21 +1822,20 @@ ncr_column_done:
         calll ncr_video_line
         popw %si
         jmp 1b
-7:      addw %di, (%bx)
+7:      sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx        /* CX = dy */
+        addw %di, (%bx)
         addw %cx, 2(%bx)
         movw $0x8000, ST_PU(%bp)
         jmp 1b
-12:     popw %cx
-        popw %cx
 8:      decw %si
         decw %si
         movzwl %si, %eax
-        movw %bp, %sp
-        popl %edi
+11:     popl %edi
         popl %esi
         popl %ebx
         popl %ebp
-        retl $4
+        retl
 
 /* One axis of the box, from the window's range at BX (its other end at
    BX + 4, the origin at BX + 8) and EDI = the screen's last pixel: AX to
