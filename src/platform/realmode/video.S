@@ -1635,13 +1635,13 @@ ncr_disc_row:
         .set ST_KX, -12                 /* the map (origin less the window's corner), */
         .set ST_KY, -14
         .set ST_LINE, -36               /* the line loop's pattern and loop */
-        .set ST_ROWS, -38               /* a column's rows */
         .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
         .set ST_PV, -18
+        .set ST_ANDS, -50               /* the AND value of each pixel of a byte */
 
         .section .bss.ncr_strokes_frame, "aw", @nobits
         .balign 2
-        .skip CI_FRAME
+        .skip CI_FRAME + 4
 ncr_strokes_frame:
         .text
 
@@ -1659,6 +1659,8 @@ ncr_strokes_frame:
         .balign 2
 ncr_column_blocks:
         .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
+ncr_column_masks:
+        .byte 0xC0, 0x30, 0x0C, 0x03
         .text
 
         .globl ncr_video_strokes_begin
@@ -1691,6 +1693,11 @@ ncr_video_strokes_begin:
         andb $1, %ah
         movb CI_PATTERN(%bp), %al
         movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
+        movl CI_PIXELS(%bp), %eax
+        notl %eax
+        movsbl CI_ALL(%bp), %ecx
+        orl %ecx, %eax
+        movl %eax, ST_ANDS(%bp)
         jmp 11f
 
         .globl ncr_video_strokes
@@ -1702,15 +1709,13 @@ ncr_video_strokes:
         movw $ncr_strokes_frame, %bp
         movw %ax, %si
         movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
+14:     movw CI_STATE(%bp), %bx
 1:      lodsw                           /* SI = past the word */
-        testw %ax, %ax
-        jz 8f
         movsbw %al, %di
         imulw ST_SCALE(%bp), %di        /* DI = dx */
         addb %ah, %ah                   /* the carry set for a stroke */
         movsbw %ah, %cx
-        movw CI_STATE(%bp), %bx
-        jnc 7f                          /* a move */
+        jnc 7f                          /* a move, or the word of 0 */
         sarw $1, %cx
         imulw ST_SCALE(%bp), %cx        /* CX = dy */
         cmpw $0x8000, ST_PU(%bp)        /* the pen mapped, where a stroke ended there */
@@ -1753,7 +1758,7 @@ ncr_video_strokes:
         popw %bx
         callw ncr_disc_row
         popw %si
-        jmp 1b
+        jmp 14b
 3:      cmpw %dx, %di                   /* from the upper end */
         jle 6f
         xchgw %dx, %di
@@ -1773,27 +1778,22 @@ ncr_video_strokes:
         popw %ax                        /* a line of another slope */
         jmp 5f
 10:     popw %ax
-        incw %si
-        movw %si, ST_ROWS(%bp)
         movw %bx, %dx
         movw %cx, %bx
-        shrw $2, %bx                    /* the upper end's byte in its row */
-        andw $3, %cx
-        movw %cx, %si
-        movb CI_PIXELS(%bp,%si), %al    /* AL = its bits, AH = its mask */
-        addb %cl, %cl
-        movb $0xC0, %ah
-        shrb %cl, %ah
+        andw $3, %bx                    /* the upper end's pixel in its byte: */
+        movb ncr_strokes_frame+CI_PIXELS(%bx), %al   /* AL = its bits, AH = its mask, */
+        movb ncr_column_masks(%bx), %ah
+        movb ncr_strokes_frame+ST_ANDS(%bx), %bl     /* BL = the AND value */
+        shrw $2, %cx                    /* its byte in its row */
+        pushw %si
         movw %di, %si
         shrw $2, %di
         imulw $160, %di, %di
-        addw %bx, %di
-        movb %al, %bl                   /* BL = the AND value */
-        notb %bl
-        orb CI_ALL(%bp), %bl
-        movw ST_ROWS(%bp), %cx
+        addw %cx, %di
         andw $3, %si
         addw %si, %si
+        popw %cx
+        incw %cx                        /* CX = rows */
         pushw $0xB800
         popw %gs
         pushw $0xA800
@@ -1812,7 +1812,7 @@ ncr_column_3:
         jmp ncr_column_0
 ncr_column_done:
         popw %si
-        jmp 1b
+        jmp 14b
 5:      shll $16, %edx                  /* a line */
         movw %ax, %dx
         movw %di, %ax
@@ -1821,8 +1821,10 @@ ncr_column_done:
         movw ST_LINE(%bp), %cx
         calll ncr_video_line
         popw %si
-        jmp 1b
-7:      sarw $1, %cx
+        jmp 14b
+7:      testw %ax, %ax                  /* 0 only where the word was */
+        jz 8f
+        sarw $1, %cx
         imulw ST_SCALE(%bp), %cx        /* CX = dy */
         addw %di, (%bx)
         addw %cx, 2(%bx)
