@@ -25,7 +25,7 @@ void DrawStrokeString(Text s, int16_t size) {
             stepY = mul16(10, a);
         }
         if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
-            if (state.zoom == 1) platform::videoStrokesBegin(a, &state.penX, &color.colorPattern);
+            if (state.zoom == 1) platform::videoStrokesBegin(a, &state.penX, &color.colorPattern, s.p, n, stepX, stepY);
         }
         for (uint16_t i = 0; i < n; ++i) {
             uint8_t c = s.at(uint16_t(i + 1));
@@ -51,7 +51,7 @@ void DrawStrokeString(Text s, int16_t size) {
                 // reaches out of the window or off the screen.
                 if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
                     if (state.zoom == 1) {
-                        w = platform::videoStrokes(w);
+                        w = platform::videoStrokes(w, i);
                         if (*w == 0) break;
                     }
                 }

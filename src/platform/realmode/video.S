@@ -1635,13 +1635,18 @@ ncr_disc_row:
         .set ST_KX, -12                 /* the map (origin less the window's corner), */
         .set ST_KY, -14
         .set ST_LINE, -36               /* the line loop's pattern and loop */
-        .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
+        .set ST_PU, -16                 /* the pen mapped, where it is known */
         .set ST_PV, -18
         .set ST_ANDS, -50               /* the AND value of each pixel of a byte */
+        .set ST_TEXT, -54               /* the string's offset and segment, */
+        .set ST_COUNT, -56              /* its length, */
+        .set ST_STEPX, -58              /* the pen's step between glyphs, */
+        .set ST_STEPY, -60
+        .set ST_GLYPH, -62              /* and the glyph being drawn */
 
         .section .bss.ncr_strokes_frame, "aw", @nobits
         .balign 2
-        .skip CI_FRAME + 4
+        .skip CI_FRAME + 16
 ncr_strokes_frame:
         .text
 
@@ -1671,7 +1676,13 @@ ncr_video_strokes_begin:
         pushl %edi
         movw $ncr_strokes_frame, %bp
         movw %cx, ST_SCALE(%bp)
+        shrl $16, %ecx
+        movw %cx, ST_COUNT(%bp)
         movw %ax, CI_STATE(%bp)
+        movl 20(%esp), %eax
+        movl %eax, ST_TEXT(%bp)
+        movl 24(%esp), %eax
+        movl %eax, ST_STEPY(%bp)
         movw %dx, %bx
         movw (%bx), %dx
         callw ncr_circle_mode
@@ -1698,7 +1709,11 @@ ncr_video_strokes_begin:
         movsbl CI_ALL(%bp), %ecx
         orl %ecx, %eax
         movl %eax, ST_ANDS(%bp)
-        jmp 11f
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
 
         .globl ncr_video_strokes
 ncr_video_strokes:
@@ -1708,9 +1723,11 @@ ncr_video_strokes:
         pushl %edi
         movw $ncr_strokes_frame, %bp
         movw %ax, %si
-        movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
-14:     movw CI_STATE(%bp), %bx
-1:      lodsw                           /* SI = past the word */
+        movw %dx, ST_GLYPH(%bp)
+16:     movw CI_STATE(%bp), %bx
+/* The decoding twice over: first with the pen not yet mapped, at a glyph's
+   start and after a move; then, where a stroke ended, mapped in PU, PV. */
+17:     lodsw                           /* SI = past the word */
         movsbw %al, %di
         imulw ST_SCALE(%bp), %di        /* DI = dx */
         addb %ah, %ah                   /* the carry set for a stroke */
@@ -1718,14 +1735,30 @@ ncr_video_strokes:
         jnc 7f                          /* a move, or the word of 0 */
         sarw $1, %cx
         imulw ST_SCALE(%bp), %cx        /* CX = dy */
-        cmpw $0x8000, ST_PU(%bp)        /* the pen mapped, where a stroke ended there */
-        jne 13f
-        movw (%bx), %ax
+        movw (%bx), %ax                 /* the pen in the box, */
+        cmpw ST_XL(%bp), %ax
+        jl 8f
+        cmpw ST_XH(%bp), %ax
+        jg 8f
         movw 2(%bx), %dx
-        callw ncr_strokes_inside
-        jc 8f
+        cmpw ST_YL(%bp), %dx
+        jl 8f
+        cmpw ST_YH(%bp), %dx
+        jg 8f
+        addw ST_KX(%bp), %ax            /* and mapped */
+        addw ST_KY(%bp), %dx
         movw %ax, ST_PU(%bp)
         movw %dx, ST_PV(%bp)
+        jmp 13f
+14:     movw CI_STATE(%bp), %bx
+1:      lodsw
+        movsbw %al, %di
+        imulw ST_SCALE(%bp), %di
+        addb %ah, %ah
+        movsbw %ah, %cx
+        jnc 7f
+        sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx
 13:     movw (%bx), %ax                 /* the other end in the box, */
         addw %di, %ax
         cmpw ST_XL(%bp), %ax
@@ -1823,17 +1856,37 @@ ncr_column_done:
         popw %si
         jmp 14b
 7:      testw %ax, %ax                  /* 0 only where the word was */
-        jz 8f
+        jz 15f
         sarw $1, %cx
         imulw ST_SCALE(%bp), %cx        /* CX = dy */
         addw %di, (%bx)
         addw %cx, 2(%bx)
-        movw $0x8000, ST_PU(%bp)
-        jmp 1b
+        jmp 17b
+15:     movw ST_GLYPH(%bp), %ax         /* the next glyph, where it is the */
+        incw %ax                        /* string's and a plain one */
+        cmpw ST_COUNT(%bp), %ax
+        jae 8f
+        movw ST_TEXT+2(%bp), %fs
+        movw ST_TEXT(%bp), %bx
+        addw %ax, %bx
+        movzbw %fs:1(%bx), %bx
+        testb $0x80, %bl
+        jnz 8f
+        movw %ax, ST_GLYPH(%bp)
+        shlw $2, %bx
+        movw _ZN3ncr11StrokeIndexE(%bx), %si
+        movw CI_STATE(%bp), %bx
+        movw ST_STEPX(%bp), %ax
+        addw %ax, (%bx)
+        movw ST_STEPY(%bp), %ax
+        addw %ax, 2(%bx)
+        jmp 17b
 8:      decw %si
         decw %si
-        movzwl %si, %eax
-11:     popl %edi
+        movw ST_GLYPH(%bp), %ax
+        shll $16, %eax
+        movw %si, %ax
+        popl %edi
         popl %esi
         popl %ebx
         popl %ebp
@@ -1860,24 +1913,6 @@ ncr_strokes_axis:
         movw $0x7FFF, %ax               /* empty in 16 bits too */
         movw $0x8000, %dx
 3:      subw (%bx), %cx
-        retw
-
-/* Host (AX, DX) in the box: AX and DX mapped and the carry clear, or the
-   carry set. */
-ncr_strokes_inside:
-        cmpw ST_XL(%bp), %ax
-        jl 1f
-        cmpw ST_XH(%bp), %ax
-        jg 1f
-        cmpw ST_YL(%bp), %dx
-        jl 1f
-        cmpw ST_YH(%bp), %dx
-        jg 1f
-        addw ST_KX(%bp), %ax
-        addw ST_KY(%bp), %dx
-        clc
-        retw
-1:      stc
         retw
 
 /* ---- Rectangles ------------------------------------------------------------
