@@ -156,7 +156,8 @@ NCR_LOOP void ncr_video_strokes_begin(int16_t* penWindow, const uint8_t* pattern
 inline void videoStrokesBegin(uint16_t scale, int16_t* penWindow, const uint8_t* patternXor, FarPtr text,
                               uint8_t count, int16_t stepX, int16_t stepY) {
     ncr_video_strokes_begin(penWindow, patternXor, scale | uint32_t(count) << 16,
-                            text.offset | uint32_t(text.segment) << 16, uint16_t(stepY) | uint32_t(uint16_t(stepX)) << 16);
+                            text.offset | uint32_t(text.segment) << 16,
+                            uint16_t(stepY) | uint32_t(uint16_t(stepX)) << 16);
 }
 NCR_LOOP uint32_t ncr_video_strokes(const uint16_t* words, uint16_t glyph);
 inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t& glyph) {

@@ -1613,20 +1613,27 @@ ncr_disc_row:
 
 /* ---- Stroke text -----------------------------------------------------------
 
-   void ncr_video_strokes_begin(int16_t* state, const uint8_t* color, scale)
-   works out, once a string, what every glyph of it shares: the write mode,
-   the scale and the host box whose every point lies in the clip window and
-   maps onto the screen at zoom 1 without a 16-bit sum wrapping. state and
-   color are those of ncr_video_circle. They are kept in a frame of the
-   circle's layout outside the stack, which BP points at in both calls.
+   void ncr_video_strokes_begin(int16_t* state, const uint8_t* color, scale
+   | count << 16, text, stepY | stepX << 16) works out, once a string, what
+   every glyph of it shares: the write mode, the scale and the host box
+   whose every point lies in the clip window and maps onto the screen at
+   zoom 1 without a 16-bit sum wrapping; it keeps the string (text: its
+   offset | segment << 16, the length byte first), its length and the pen's
+   step from one glyph to the next. state and color are those of
+   ncr_video_circle. All of it lies in a frame of the circle's layout
+   outside the stack, which BP points at in both calls.
 
-   const uint16_t* ncr_video_strokes(const uint16_t* words): a glyph's
-   stroke words from `words` on, each move and stroke scaled by the scale
-   in 16-bit products (dx the low byte, dy the 7 bits above it, both
-   signed) and the pen moved by it, up to the word of 0 or to a stroke
-   whose two ends do not both lie in the box, which is left to the caller
-   with the pen where it was; gives that word. A stroke draws what LineBy
-   draws for it: its row (a point is one) or its line. */
+   uint32_t ncr_video_strokes(const uint16_t* words, glyph): glyph number
+   `glyph`'s stroke words from `words` on, each move and stroke scaled by
+   the scale in 16-bit products (dx the low byte, dy the 7 bits above it,
+   both signed) and the pen moved by it; at a word of 0, on into the
+   string's next glyph where there is one below 0x80, the pen moved by the
+   step first (the rest, barred glyphs, is the caller's). Up to the last
+   such glyph's word of 0 or to a stroke whose two ends do not both lie in
+   the box, which is left to the caller with the pen where it was; gives
+   that word | its glyph << 16. A stroke draws what LineBy draws for it:
+   its row (a point is one), its column or 45-degree slant (a block per
+   bank from its upper end) or its line. */
         .set ST_SCALE, -2               /* in the circle frame, where the rows */
         .set ST_XL, -4                  /* do not look: the box, */
         .set ST_XH, -6
