@@ -543,6 +543,28 @@ TEST(RealmodeBanks, ShapesAtTheWindowAndScreenEdgesMatchTheNativeBuild) {
                     for (const auto& c : at)
                         s << "StrokeStringAt \"A\" " << c[0] << " " << c[1] << " " << k << "\nLineBy 2 1\n";
                 }
+            // Strings of several glyphs, drawn by the image in one call: a
+            // later glyph leaving the box, a barred glyph (0x80 and above)
+            // inside, an alternate glyph first, sizes stacked downwards and
+            // sizes whose products wrap 16 bits, a string wider than the box.
+            struct Text {
+                const char* text;
+                int x, y, size;
+            };
+            const Text texts[] = {
+                {"\"AAAA\"", w.right - 20, midY - 40, 2},
+                {"\"AAAA\"", w.left + 4, w.top + 13, 2},
+                {"\"AB\\xC1C\\x80\"", midX - 30, w.top + 20, 2},
+                {"\"AAAA\"", w.left + 40, w.bottom - 30, -2},
+                {"\"AWAW\"", midX + 50, midY - 50, -3},
+                {"\"AAAA\"", midX, midY, 16384},
+                {"\"AWAW\"", midX, midY, 8193},
+                {"\"AAAA\"", midX, midY, -16383},
+                {"\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\"", w.left - 5, midY + 50, 3},
+            };
+            s << "StrokeStringAt bytes(00 FF) 0 0 1\n";
+            for (const Text& t : texts)
+                s << "StrokeStringAt " << t.text << " " << t.x << " " << t.y << " " << t.size << "\nLineBy 2 1\n";
         }
         EXPECT_GT(expectSameAsNative(s.str(), std::string("shapes at the edges, ") + mode), 1000);
         // Rectangles one byte wide or two (the image's own rows) and wider,

@@ -111,13 +111,20 @@ void videoUncover(uint16_t segment, uint8_t bank, uint16_t offset, uint8_t width
 // y, in this order; `patternXor` the pattern, then 1 to XOR or 0 to OR.
 bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r, int16_t mx, int16_t my, bool filled);
 
-// Where kRasterLoops is Binding: the stroke font's words from `words` on
-// (text/stroke_font.h), each scaled by `scale` in 16-bit products and
-// moving the pen, drawn as LineBy draws them at zoom 1, up to the word of
-// 0 or to the first stroke whose two ends do not both lie in the clip
-// window and, mapped, on the screen; that word is given back, undone.
-// penWindow and patternXor as for videoCircle.
-const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow, const uint8_t* patternXor);
+// Where kRasterLoops is Binding: videoStrokesBegin takes, once a string
+// at zoom 1, the scale, what the strokes share (penWindow and patternXor
+// as for videoCircle), the string (its length byte, then its characters)
+// and the pen's step from one glyph to the next. videoStrokes then takes
+// the stroke font's words from `words` on (text/stroke_font.h), those of
+// glyph `glyph`, each scaled in 16-bit products and moving the pen, drawn
+// as LineBy draws them at zoom 1, and goes on into the string's next
+// glyphs while they are below 0x80, up to the last glyph's word of 0 or to
+// the first stroke whose two ends do not both lie in the clip window and,
+// mapped, on the screen; that word is given back, undone, and `glyph` set
+// to the glyph it belongs to.
+void videoStrokesBegin(uint16_t scale, int16_t* penWindow, const uint8_t* patternXor, FarPtr text, uint8_t count,
+                       int16_t stepX, int16_t stepY);
+const uint16_t* videoStrokes(const uint16_t* words, uint16_t& glyph);
 
 // Where kRasterLoops is Binding: at zoom 1, the host rectangle cut to the
 // clip window, mapped and cut to the screen as the raster code's rectangle

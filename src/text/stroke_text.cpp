@@ -24,6 +24,13 @@ void DrawStrokeString(Text s, int16_t size) {
             stepX = mul16(-8, a);
             stepY = mul16(10, a);
         }
+        // The binding's loop takes the words up to a stroke that reaches out
+        // of the window or off the screen, going on into the later glyphs
+        // below 0x80 itself; i follows it.
+        if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
+            if (state.zoom == 1)
+                platform::videoStrokesBegin(a, &state.penX, &color.colorPattern, s.p, n, stepX, stepY);
+        }
         for (uint16_t i = 0; i < n; ++i) {
             uint8_t c = s.at(uint16_t(i + 1));
             if (i != 0) {
@@ -44,11 +51,9 @@ void DrawStrokeString(Text s, int16_t size) {
                 if (g < 32) entry = uint8_t(kAlternateBase + g);
             }
             for (const uint16_t* w = StrokeIndex[entry]; *w != 0; ++w) {
-                // The binding's loop takes the words up to a stroke that
-                // reaches out of the window or off the screen.
                 if constexpr (platform::kRasterLoops == platform::RasterLoops::Binding) {
                     if (state.zoom == 1) {
-                        w = platform::videoStrokes(w, a, &state.penX, &color.colorPattern);
+                        w = platform::videoStrokes(w, i);
                         if (*w == 0) break;
                     }
                 }

@@ -151,11 +151,19 @@ inline bool videoCircle(int16_t* penWindow, const uint8_t* patternXor, int16_t r
                         bool filled) {
     return ncr_video_circle(penWindow, patternXor, uint16_t(r) | uint32_t(filled) << 16, mx, my);
 }
-NCR_LOOP const uint16_t* ncr_video_strokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
-                                          const uint8_t* patternXor);
-inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t scale, int16_t* penWindow,
-                                    const uint8_t* patternXor) {
-    return ncr_video_strokes(words, scale, penWindow, patternXor);
+NCR_LOOP void ncr_video_strokes_begin(int16_t* penWindow, const uint8_t* patternXor, uint32_t scaleCount,
+                                      uint32_t text, uint32_t steps);
+inline void videoStrokesBegin(uint16_t scale, int16_t* penWindow, const uint8_t* patternXor, FarPtr text,
+                              uint8_t count, int16_t stepX, int16_t stepY) {
+    ncr_video_strokes_begin(penWindow, patternXor, scale | uint32_t(count) << 16,
+                            text.offset | uint32_t(text.segment) << 16,
+                            uint16_t(stepY) | uint32_t(uint16_t(stepX)) << 16);
+}
+NCR_LOOP uint32_t ncr_video_strokes(const uint16_t* words, uint16_t glyph);
+inline const uint16_t* videoStrokes(const uint16_t* words, uint16_t& glyph) {
+    const uint32_t reached = ncr_video_strokes(words, glyph);
+    glyph = uint16_t(reached >> 16);
+    return reinterpret_cast<const uint16_t*>(uintptr_t(uint16_t(reached)));
 }
 NCR_LOOP void ncr_video_rect(const int16_t* penWindow, const uint8_t* patternXor, uint32_t kind, int16_t x1,
                             int16_t y1, int16_t x2, int16_t y2);

@@ -1613,17 +1613,27 @@ ncr_disc_row:
 
 /* ---- Stroke text -----------------------------------------------------------
 
-   const uint16_t* ncr_video_strokes(const uint16_t* words, scale, int16_t*
-   state, const uint8_t* color): a glyph's stroke words from `words` on,
-   each move and stroke scaled by `scale` in 16-bit products (dx the low
-   byte, dy the 7 bits above it, both signed) and the pen moved by it, up
-   to the word of 0 or to a stroke whose two ends do not both lie in the
-   clip window and, mapped at zoom 1, on the screen, which is left to the
-   caller with the pen where it was; gives that word. state and color are
-   those of ncr_video_circle. A stroke draws what LineBy draws for it: its
-   row (a point is one) or its line. The ends are held to the host box
-   whose every point lies in the window and maps onto the screen without a
-   16-bit sum wrapping, worked out once a call. */
+   void ncr_video_strokes_begin(int16_t* state, const uint8_t* color, scale
+   | count << 16, text, stepY | stepX << 16) works out, once a string, what
+   every glyph of it shares: the write mode, the scale and the host box
+   whose every point lies in the clip window and maps onto the screen at
+   zoom 1 without a 16-bit sum wrapping; it keeps the string (text: its
+   offset | segment << 16, the length byte first), its length and the pen's
+   step from one glyph to the next. state and color are those of
+   ncr_video_circle. All of it lies in a frame of the circle's layout
+   outside the stack, which BP points at in both calls.
+
+   uint32_t ncr_video_strokes(const uint16_t* words, glyph): glyph number
+   `glyph`'s stroke words from `words` on, each move and stroke scaled by
+   the scale in 16-bit products (dx the low byte, dy the 7 bits above it,
+   both signed) and the pen moved by it; at a word of 0, on into the
+   string's next glyph where there is one below 0x80, the pen moved by the
+   step first (the rest, barred glyphs, is the caller's). Up to the last
+   such glyph's word of 0 or to a stroke whose two ends do not both lie in
+   the box, which is left to the caller with the pen where it was; gives
+   that word | its glyph << 16. A stroke draws what LineBy draws for it:
+   its row (a point is one), its column or 45-degree slant (a block per
+   bank from its upper end) or its line. */
         .set ST_SCALE, -2               /* in the circle frame, where the rows */
         .set ST_XL, -4                  /* do not look: the box, */
         .set ST_XH, -6
@@ -1632,9 +1642,20 @@ ncr_disc_row:
         .set ST_KX, -12                 /* the map (origin less the window's corner), */
         .set ST_KY, -14
         .set ST_LINE, -36               /* the line loop's pattern and loop */
-        .set ST_ROWS, -38               /* a column's rows */
-        .set ST_PU, -16                 /* the pen mapped (0x8000: not known) */
+        .set ST_PU, -16                 /* the pen mapped, where it is known */
         .set ST_PV, -18
+        .set ST_ANDS, -50               /* the AND value of each pixel of a byte */
+        .set ST_TEXT, -54               /* the string's offset and segment, */
+        .set ST_COUNT, -56              /* its length, */
+        .set ST_STEPX, -58              /* the pen's step between glyphs, */
+        .set ST_STEPY, -60
+        .set ST_GLYPH, -62              /* and the glyph being drawn */
+
+        .section .bss.ncr_strokes_frame, "aw", @nobits
+        .balign 2
+        .skip CI_FRAME + 16
+ncr_strokes_frame:
+        .text
 
 /* One row of a stroke's column or slant at \at: ANDed with BL, XORed
    with AL; out when it was the last, else one pixel along (DX: none for
@@ -1650,20 +1671,26 @@ ncr_disc_row:
         .balign 2
 ncr_column_blocks:
         .word ncr_column_0, ncr_column_1, ncr_column_2, ncr_column_3
+ncr_column_masks:
+        .byte 0xC0, 0x30, 0x0C, 0x03
         .text
 
-        .globl ncr_video_strokes
-ncr_video_strokes:
+        .globl ncr_video_strokes_begin
+ncr_video_strokes_begin:
         pushl %ebp
         pushl %ebx
         pushl %esi
         pushl %edi
-        movw %sp, %bp
-        subw $CI_FRAME, %sp
-        pushw %ax                       /* the words */
-        movw %dx, ST_SCALE(%bp)
-        movw %cx, CI_STATE(%bp)
-        movw 20(%bp), %bx
+        movw $ncr_strokes_frame, %bp
+        movw %cx, ST_SCALE(%bp)
+        shrl $16, %ecx
+        movw %cx, ST_COUNT(%bp)
+        movw %ax, CI_STATE(%bp)
+        movl 20(%esp), %eax
+        movl %eax, ST_TEXT(%bp)
+        movl 24(%esp), %eax
+        movl %eax, ST_STEPY(%bp)
+        movw %dx, %bx
         movw (%bx), %dx
         callw ncr_circle_mode
         movw CI_STATE(%bp), %bx
@@ -1684,45 +1711,81 @@ ncr_video_strokes:
         andb $1, %ah
         movb CI_PATTERN(%bp), %al
         movw %ax, ST_LINE(%bp)          /* the line loop's pattern and loop */
-        movw $0x8000, ST_PU(%bp)        /* the pen not yet mapped */
-        popw %si                        /* SI = past the word */
-1:      lodsw
-        testw %ax, %ax
-        jz 8f
-        movw %ax, %cx
-        cbw
-        imulw ST_SCALE(%bp)
-        movw %ax, %di                   /* DI = dx */
-        movw %cx, %ax
-        shlw $1, %ax
-        sarw $9, %ax
-        imulw ST_SCALE(%bp)
-        movw CI_STATE(%bp), %bx
-        testw %cx, %cx
-        xchgw %ax, %cx                  /* CX = dy */
-        jns 7f                          /* a move */
-        movw ST_PU(%bp), %ax            /* the pen mapped, where a stroke ended there */
-        movw ST_PV(%bp), %dx
-        cmpw $0x8000, %ax
-        jne 13f
-        movw (%bx), %ax
+        movl CI_PIXELS(%bp), %eax
+        notl %eax
+        movsbl CI_ALL(%bp), %ecx
+        orl %ecx, %eax
+        movl %eax, ST_ANDS(%bp)
+        popl %edi
+        popl %esi
+        popl %ebx
+        popl %ebp
+        retl $8
+
+        .globl ncr_video_strokes
+ncr_video_strokes:
+        pushl %ebp
+        pushl %ebx
+        pushl %esi
+        pushl %edi
+        movw $ncr_strokes_frame, %bp
+        movw %ax, %si
+        movw %dx, ST_GLYPH(%bp)
+16:     movw CI_STATE(%bp), %bx
+/* The decoding twice over: first with the pen not yet mapped, at a glyph's
+   start and after a move; then, where a stroke ended, mapped in PU, PV. */
+17:     lodsw                           /* SI = past the word */
+        movsbw %al, %di
+        imulw ST_SCALE(%bp), %di        /* DI = dx */
+        addb %ah, %ah                   /* the carry set for a stroke */
+        movsbw %ah, %cx
+        jnc 7f                          /* a move, or the word of 0 */
+        sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx        /* CX = dy */
+        movw (%bx), %ax                 /* the pen in the box, */
+        cmpw ST_XL(%bp), %ax
+        jl 8f
+        cmpw ST_XH(%bp), %ax
+        jg 8f
         movw 2(%bx), %dx
-        callw ncr_strokes_inside
-        jc 8f
-13:     pushw %dx
-        pushw %ax
-        movw (%bx), %ax
-        addw %di, %ax
-        movw 2(%bx), %dx
-        addw %cx, %dx
-        callw ncr_strokes_inside
-        jc 12f
+        cmpw ST_YL(%bp), %dx
+        jl 8f
+        cmpw ST_YH(%bp), %dx
+        jg 8f
+        addw ST_KX(%bp), %ax            /* and mapped */
+        addw ST_KY(%bp), %dx
         movw %ax, ST_PU(%bp)
         movw %dx, ST_PV(%bp)
-        addw %di, (%bx)                 /* the pen to the end */
-        addw %cx, 2(%bx)
-        popw %cx                        /* CX, DI = the first end, mapped */
-        popw %di
+        jmp 13f
+14:     movw CI_STATE(%bp), %bx
+1:      lodsw
+        movsbw %al, %di
+        imulw ST_SCALE(%bp), %di
+        addb %ah, %ah
+        movsbw %ah, %cx
+        jnc 7f
+        sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx
+13:     movw (%bx), %ax                 /* the other end in the box, */
+        addw %di, %ax
+        cmpw ST_XL(%bp), %ax
+        jl 8f
+        cmpw ST_XH(%bp), %ax
+        jg 8f
+        movw 2(%bx), %dx
+        addw %cx, %dx
+        cmpw ST_YL(%bp), %dx
+        jl 8f
+        cmpw ST_YH(%bp), %dx
+        jg 8f
+        movw %ax, (%bx)                 /* the pen to it, */
+        movw %dx, 2(%bx)
+        addw ST_KX(%bp), %ax            /* and mapped */
+        addw ST_KY(%bp), %dx
+        movw ST_PU(%bp), %cx            /* CX, DI = the first end, mapped */
+        movw ST_PV(%bp), %di
+        movw %ax, ST_PU(%bp)
+        movw %dx, ST_PV(%bp)
         pushw %si
         cmpw %di, %dx
         jne 3f
@@ -1735,7 +1798,7 @@ ncr_video_strokes:
         popw %bx
         callw ncr_disc_row
         popw %si
-        jmp 1b
+        jmp 14b
 3:      cmpw %dx, %di                   /* from the upper end */
         jle 6f
         xchgw %dx, %di
@@ -1755,27 +1818,22 @@ ncr_video_strokes:
         popw %ax                        /* a line of another slope */
         jmp 5f
 10:     popw %ax
-        incw %si
-        movw %si, ST_ROWS(%bp)
         movw %bx, %dx
         movw %cx, %bx
-        shrw $2, %bx                    /* the upper end's byte in its row */
-        andw $3, %cx
-        movw %cx, %si
-        movb CI_PIXELS(%bp,%si), %al    /* AL = its bits, AH = its mask */
-        addb %cl, %cl
-        movb $0xC0, %ah
-        shrb %cl, %ah
+        andw $3, %bx                    /* the upper end's pixel in its byte: */
+        movb ncr_strokes_frame+CI_PIXELS(%bx), %al   /* AL = its bits, AH = its mask, */
+        movb ncr_column_masks(%bx), %ah
+        movb ncr_strokes_frame+ST_ANDS(%bx), %bl     /* BL = the AND value */
+        shrw $2, %cx                    /* its byte in its row */
+        pushw %si
         movw %di, %si
         shrw $2, %di
         imulw $160, %di, %di
-        addw %bx, %di
-        movb %al, %bl                   /* BL = the AND value */
-        notb %bl
-        orb CI_ALL(%bp), %bl
-        movw ST_ROWS(%bp), %cx
+        addw %cx, %di
         andw $3, %si
         addw %si, %si
+        popw %cx
+        incw %cx                        /* CX = rows */
         pushw $0xB800
         popw %gs
         pushw $0xA800
@@ -1794,7 +1852,7 @@ ncr_column_3:
         jmp ncr_column_0
 ncr_column_done:
         popw %si
-        jmp 1b
+        jmp 14b
 5:      shll $16, %edx                  /* a line */
         movw %ax, %dx
         movw %di, %ax
@@ -1803,22 +1861,43 @@ ncr_column_done:
         movw ST_LINE(%bp), %cx
         calll ncr_video_line
         popw %si
-        jmp 1b
-7:      addw %di, (%bx)
+        jmp 14b
+7:      testw %ax, %ax                  /* 0 only where the word was */
+        jz 15f
+        sarw $1, %cx
+        imulw ST_SCALE(%bp), %cx        /* CX = dy */
+        addw %di, (%bx)
         addw %cx, 2(%bx)
-        movw $0x8000, ST_PU(%bp)
-        jmp 1b
-12:     popw %cx
-        popw %cx
+        jmp 17b
+15:     movw ST_GLYPH(%bp), %ax         /* the next glyph, where it is the */
+        incw %ax                        /* string's and a plain one */
+        cmpw ST_COUNT(%bp), %ax
+        jae 8f
+        movw ST_TEXT+2(%bp), %fs
+        movw ST_TEXT(%bp), %bx
+        addw %ax, %bx
+        movzbw %fs:1(%bx), %bx
+        testb $0x80, %bl
+        jnz 8f
+        movw %ax, ST_GLYPH(%bp)
+        shlw $2, %bx
+        movw _ZN3ncr11StrokeIndexE(%bx), %si
+        movw CI_STATE(%bp), %bx
+        movw ST_STEPX(%bp), %ax
+        addw %ax, (%bx)
+        movw ST_STEPY(%bp), %ax
+        addw %ax, 2(%bx)
+        jmp 17b
 8:      decw %si
         decw %si
-        movzwl %si, %eax
-        movw %bp, %sp
+        movw ST_GLYPH(%bp), %ax
+        shll $16, %eax
+        movw %si, %ax
         popl %edi
         popl %esi
         popl %ebx
         popl %ebp
-        retl $4
+        retl
 
 /* One axis of the box, from the window's range at BX (its other end at
    BX + 4, the origin at BX + 8) and EDI = the screen's last pixel: AX to
@@ -1841,24 +1920,6 @@ ncr_strokes_axis:
         movw $0x7FFF, %ax               /* empty in 16 bits too */
         movw $0x8000, %dx
 3:      subw (%bx), %cx
-        retw
-
-/* Host (AX, DX) in the box: AX and DX mapped and the carry clear, or the
-   carry set. */
-ncr_strokes_inside:
-        cmpw ST_XL(%bp), %ax
-        jl 1f
-        cmpw ST_XH(%bp), %ax
-        jg 1f
-        cmpw ST_YL(%bp), %dx
-        jl 1f
-        cmpw ST_YH(%bp), %dx
-        jg 1f
-        addw ST_KX(%bp), %ax
-        addw ST_KY(%bp), %dx
-        clc
-        retw
-1:      stc
         retw
 
 /* ---- Rectangles ------------------------------------------------------------
