@@ -10,6 +10,22 @@
         .code16
         .text
 
+/* A row routine's four blocks, one per bank (GS = B800 holds banks 0 and
+   1, FS = A800 banks 2 and 3, the second of each at offset 4000h), entered
+   at the first row's bank; after bank 3 the next group is 160 bytes on. */
+.macro BANK_BLOCKS prefix, row
+\prefix\()_0:
+        \row %gs:(%di)
+\prefix\()_1:
+        \row %gs:0x4000(%di)
+\prefix\()_2:
+        \row %fs:(%di)
+\prefix\()_3:
+        \row %fs:0x4000(%di)
+        addw $160, %di
+        jmp \prefix\()_0
+.endm
+
 /* ---- Runs ----------------------------------------------------------------
 
    The cores: SI bytes from GS:DI combined with EAX (four copies of the
@@ -796,10 +812,8 @@ ncr_video_cover:
         jz 4f
         cmpb $0, COVER_SHIFT(%esp)
         jne 2f
-        /* Unshifted: two bytes a row, a block per bank as the line loops
-           have them (GS = B800 for banks 0 and 1, FS = A800 for 2 and 3,
-           the second of each at offset 4000h), entered at the first row's
-           bank; the saved bytes are found from the and-masks. */
+        /* Unshifted: two bytes a row, a block per bank, entered at the
+           first row's bank; the saved bytes are found from the and-masks. */
         subl %ebx, %esi
         movb COVER_ROWS(%esp), %cl
         movw $0xB800, %ax
@@ -808,16 +822,7 @@ ncr_video_cover:
         movw %ax, %fs
         movl COVER_BANK(%esp), %eax
         jmpw *ncr_cover_blocks(%eax)
-ncr_cover_0:
-        COVER_ROW %gs:(%di)
-ncr_cover_1:
-        COVER_ROW %gs:0x4000(%di)
-ncr_cover_2:
-        COVER_ROW %fs:(%di)
-ncr_cover_3:
-        COVER_ROW %fs:0x4000(%di)
-        addw $160, %di
-        jmp ncr_cover_0
+        BANK_BLOCKS ncr_cover, COVER_ROW
 2:      movb COVER_SHIFT(%esp), %cl     /* shifted: three bytes */
         addb %cl, %cl
 3:      movw (%ebx), %ax
@@ -1840,16 +1845,7 @@ ncr_video_strokes:
         popw %fs
         jmpw *ncr_column_blocks(%si)
 /* A block per bank, as the arrow's cover has them. */
-ncr_column_0:
-        COLUMN_ROW %gs:(%di)
-ncr_column_1:
-        COLUMN_ROW %gs:0x4000(%di)
-ncr_column_2:
-        COLUMN_ROW %fs:(%di)
-ncr_column_3:
-        COLUMN_ROW %fs:0x4000(%di)
-        addw $160, %di
-        jmp ncr_column_0
+        BANK_BLOCKS ncr_column, COLUMN_ROW
 ncr_column_done:
         popw %si
         jmp 14b
