@@ -37,6 +37,13 @@ void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // one-step loop, one row at a time.
 void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
+// The same with dy <= |dx| < 4 |dy|: a run of one to four pixels a row.
+void MiddleLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// A solid y-major line (|dx| < |dy|, dx not 0), both ends on the screen:
+// the pixels of the one-step loop, four rows at a time.
+void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
 // `count` (1 to 255) glyphs of the 8x8 font, codes[k] at device x + 8k,
 // their bottom row at y, all of them and their cells on the screen
 // (0 <= x, the last one's last byte inside its row, 7 <= y <= 399); bars

@@ -679,6 +679,104 @@ NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8
     }
 }
 
+// Where a line's pixels step along its minor axis, without a decision: the
+// one-step loop's count of minor steps before pixel i of the major axis is
+// floor((2 minor i + c) / (2 major')) (c and major' as the loop's start
+// and increments give them), and with M = ceil(2^32 / D) that is the high
+// half of (2 minor i + c) * M, exactly, as long as the numerator times D
+// stays below 2^32 (here below 2^29). The product grows by 2 minor * M a
+// step, so each pixel's place is one addition away from the one before:
+// no branch waits on a decision, and no decision waits on a pixel.
+NCR_INLINE uint32_t Reciprocal(unsigned d) { return 0xFFFFFFFFu / d + 1; }
+
+// Pixels first to first + n - 1 (first in 0..3, n in 1..5) of two bytes,
+// as a little-endian 16-bit mask: a middle slope's run of a row.
+struct RunMasks {
+    uint16_t at[4][8];  // [first][n]
+};
+
+constexpr RunMasks MakeRunMasks() {
+    RunMasks t{};
+    for (int first = 0; first < 4; ++first) {
+        for (int n = 1; first + n <= 8 && n < 8; ++n) {
+            uint16_t m = 0;
+            for (int i = first; i < first + n; ++i) m = uint16_t(m | (PixelMaskTable[i & 3] << (i < 4 ? 0 : 8)));
+            t.at[first][n] = m;
+        }
+    }
+    return t;
+}
+
+inline constexpr RunMasks RunMaskTable = MakeRunMasks();
+
+template <VideoOp Op>
+NCR_INLINE void CombineAt16(uint8_t* at, uint16_t bits) {
+    uint16_t v;
+    __builtin_memcpy(&v, at, 2);
+    v = platform::Combined<Op>(v, bits);
+    __builtin_memcpy(at, &v, 2);
+}
+
+// An x-major line from the left end with dy <= dx < 4 dy: every row holds a
+// run of one to four pixels, which lies in two bytes and is combined as one
+// 16-bit word. Row k (k >= 1) starts at pixel floor((2dx k + 2dy - dx) /
+// 2dy) of the line, the first pixel whose decision comes after the k-th
+// step; the last row ends at x2. (The second byte of a row's last byte is
+// the first of the bank's next row, or lies past the bank's 16,000 bytes,
+// and is written back as it was.)
+template <VideoOp Op>
+NCR_INLINE void MiddleRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const uint64_t m = Reciprocal(2 * dy);
+    const uint64_t step = uint64_t(2 * dx) * m;
+    uint64_t next = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    const uint16_t pattern = uint16_t(value * 0x0101u);
+    int x = x1, y = y1;
+    for (unsigned rows = dy; rows > 0; --rows) {
+        const int end = int(next >> 32);
+        next += step;
+        CombineAt16<Op>(base + RowStartTable.at[y] + (x >> 2), uint16_t(RunMaskTable.at[x & 3][end - x] & pattern));
+        x = end;
+        y += ystep;
+    }
+    CombineAt16<Op>(base + RowStartTable.at[y] + (x >> 2), uint16_t(RunMaskTable.at[x & 3][x2 + 1 - x] & pattern));
+}
+
+// A y-major line from the upper end (dx < dy): pixel i lies floor((2dx i +
+// dy - 1) / 2dy) columns to the side of x1. Where x falls, the product is
+// kept as x1 * 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
+// 2^32). Four rows at a time, the rows of a group at fixed distances.
+template <VideoOp Op>
+NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const unsigned dy = unsigned(y2 - y1), dx = unsigned(x2 > x1 ? x2 - x1 : x1 - x2);
+    const uint64_t m = Reciprocal(2 * dy);
+    uint64_t at = (uint64_t(unsigned(x1)) << 32), step = uint64_t(2 * dx) * m;
+    if (x2 >= x1) {
+        at += uint64_t(dy - 1) * m;
+    } else {
+        at += 0xFFFFFFFFu - uint64_t(dy - 1) * m;
+        step = 0 - step;
+    }
+    uint8_t masks[4];
+    for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & value);
+    auto pixel = [&](uint8_t* row) __attribute__((always_inline)) {
+        const unsigned x = unsigned(at >> 32);
+        at += step;
+        CombineAt<Op>(row + (x >> 2), masks[x & 3]);
+    };
+    int y = y1;
+    for (; y <= y2 && (y & 3) != 0; ++y) pixel(base + RowStartTable.at[y]);
+    for (; y + 3 <= y2; y += 4) {
+        uint8_t* const row = base + RowStartTable.at[y];
+        pixel(row);
+        pixel(row + BankDelta(1));
+        pixel(row + BankDelta(2));
+        pixel(row + BankDelta(3));
+    }
+    for (; y <= y2; ++y) pixel(base + RowStartTable.at[y]);
+}
+
 }  // namespace
 
 // x86-64 builds carry an AVX2 clone chosen at load time; other targets
@@ -759,6 +857,28 @@ NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t
     }
     if (color.combineOp == CombineOp::Xor) ShallowRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
     else ShallowRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+void MiddleLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (x1 > x2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) MiddleRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else MiddleRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (y1 > y2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) SteepPixels<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else SteepPixels<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
 }
 
 NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
