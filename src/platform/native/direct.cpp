@@ -641,56 +641,48 @@ NCR_INLINE void DiagonalLine(uint8_t* base, int x1, int y1, int x2, int y2, uint
     for (; y <= y2; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
 }
 
-// A shallow x-major line, row by row: with a = 2dy and 2dx = q a + r,
-// every run after the first is q or q + 1 pixels long, and t (the
-// decision at a run's last pixel, always in 1..a) tells which; a run ends
-// at the first pixel whose decision is above 0, so the rows hold the
-// pixels of the one-step loop. Each run is one window under its mask, so
-// that no branch depends on how many bytes it covers.
+// Where the one-step loop steps along the minor axis, without a decision.
+// Its count of minor steps before major position i is floor(n / D) with n
+// a linear function of i (below 2^19 on the screen) and D twice the major
+// length (below 2^10); with M = ceil(2^32 / D), floor(n / D) is exactly
+// the high half of n M, since n times D stays below 2^32. n M grows by a
+// constant a step, so every pixel's or row's place is one addition from
+// the one before: nothing waits on a decision, and no branch guesses one.
+NCR_INLINE uint64_t Reciprocal(unsigned d) { return 0xFFFFFFFFu / d + 1; }
+
+// The rows of an x-major line from the left end (dy not 0): row k >= 1
+// starts at pixel floor((2dx k + 2dy - dx) / 2dy) of the line, the first
+// after the loop's k-th step, and the last row ends at x2. run(row, x, end)
+// gets each row's start and its pixels x to end - 1.
+template <class Run>
+NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) {
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
+    uint64_t next = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    unsigned x = unsigned(x1);
+    const uint32_t* row = &RowStartTable.at[y1];
+    for (unsigned rows = dy; rows > 0; --rows, row += ystep) {
+        const unsigned end = unsigned(next >> 32);
+        next += step;
+        run(base + *row, x, end);
+        x = end;
+    }
+    run(base + *row, x, unsigned(x2) + 1);
+}
+
+// A shallow x-major line (dx at least 4 dy): each row's run is one window
+// under its mask, so that no branch depends on how many bytes it covers.
 template <VideoOp Op>
 NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const Window pattern = Splat(value);
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), a = 2 * unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const unsigned q1 = dx / a, r1 = dx % a;
-    unsigned q = 2 * q1, r = 2 * r1;
-    if (r >= a) {
-        q += 1;
-        r -= a;
-    }
-    unsigned t = a - r1;
-    int x = x1, y = y1;
-    int last = x1 + int(q1);  // the first run is q1 + 1 pixels long
-    for (;;) {
-        if (last >= x2) {
-            Span<Op>(base + RowStartTable.at[y], x, x2, pattern);
-            return;
-        }
-        Span<Op>(base + RowStartTable.at[y], x, last, pattern);
-        x = last + 1;
-        y += ystep;
-        if (t > r) {
-            t -= r;
-            last = x + int(q) - 1;
-        } else {
-            t = t - r + a;
-            last = x + int(q);
-        }
-    }
+    RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+        Span<Op>(row, int(x), int(end) - 1, pattern);
+    });
 }
 
-// Where a line's pixels step along its minor axis, without a decision: the
-// one-step loop's count of minor steps before pixel i of the major axis is
-// floor((2 minor i + c) / (2 major')) (c and major' as the loop's start
-// and increments give them), and with M = ceil(2^32 / D) that is the high
-// half of (2 minor i + c) * M, exactly, as long as the numerator times D
-// stays below 2^32 (here below 2^29). The product grows by 2 minor * M a
-// step, so each pixel's place is one addition away from the one before:
-// no branch waits on a decision, and no decision waits on a pixel.
-NCR_INLINE uint32_t Reciprocal(unsigned d) { return 0xFFFFFFFFu / d + 1; }
-
-// Pixels first to first + n - 1 (first in 0..3, n in 1..5) of two bytes,
-// as a little-endian 16-bit mask: a middle slope's run of a row.
+// Pixels first to first + n - 1 (first in 0..3, n in 1..4) of two bytes,
+// as a little-endian 16-bit mask.
 struct RunMasks {
     uint16_t at[4][8];  // [first][n]
 };
@@ -698,7 +690,7 @@ struct RunMasks {
 constexpr RunMasks MakeRunMasks() {
     RunMasks t{};
     for (int first = 0; first < 4; ++first) {
-        for (int n = 1; first + n <= 8 && n < 8; ++n) {
+        for (int n = 1; n <= 4; ++n) {
             uint16_t m = 0;
             for (int i = first; i < first + n; ++i) m = uint16_t(m | (PixelMaskTable[i & 3] << (i < 4 ? 0 : 8)));
             t.at[first][n] = m;
@@ -709,49 +701,31 @@ constexpr RunMasks MakeRunMasks() {
 
 inline constexpr RunMasks RunMaskTable = MakeRunMasks();
 
-template <VideoOp Op>
-NCR_INLINE void CombineAt16(uint8_t* at, uint16_t bits) {
-    uint16_t v;
-    __builtin_memcpy(&v, at, 2);
-    v = platform::Combined<Op>(v, bits);
-    __builtin_memcpy(at, &v, 2);
-}
-
-// An x-major line from the left end with dy <= dx < 4 dy: every row holds a
-// run of one to four pixels, which lies in two bytes and is combined as one
-// 16-bit word. Row k (k >= 1) starts at pixel floor((2dx k + 2dy - dx) /
-// 2dy) of the line, the first pixel whose decision comes after the k-th
-// step; the last row ends at x2. (The second byte of a row's last byte is
-// the first of the bank's next row, or lies past the bank's 16,000 bytes,
-// and is written back as it was.)
+// An x-major line with dy <= dx < 4 dy: each row's run, one to four pixels,
+// lies in two bytes and is combined as one 16-bit word. (After a row's last
+// byte comes the first of the bank's next row, or a byte past the bank's
+// 16,000: written back as it was.)
 template <VideoOp Op>
 NCR_INLINE void MiddleRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const uint64_t m = Reciprocal(2 * dy);
-    const uint64_t step = uint64_t(2 * dx) * m;
-    uint64_t next = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
     const uint16_t pattern = uint16_t(value * 0x0101u);
-    int x = x1, y = y1;
-    for (unsigned rows = dy; rows > 0; --rows) {
-        const int end = int(next >> 32);
-        next += step;
-        CombineAt16<Op>(base + RowStartTable.at[y] + (x >> 2), uint16_t(RunMaskTable.at[x & 3][end - x] & pattern));
-        x = end;
-        y += ystep;
-    }
-    CombineAt16<Op>(base + RowStartTable.at[y] + (x >> 2), uint16_t(RunMaskTable.at[x & 3][x2 + 1 - x] & pattern));
+    RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+        uint8_t* const at = row + (x >> 2);
+        uint16_t v;
+        __builtin_memcpy(&v, at, 2);
+        v = platform::Combined<Op>(v, uint16_t(RunMaskTable.at[x & 3][end - x] & pattern));
+        __builtin_memcpy(at, &v, 2);
+    });
 }
 
-// A y-major line from the upper end (dx < dy): pixel i lies floor((2dx i +
-// dy - 1) / 2dy) columns to the side of x1. Where x falls, the product is
-// kept as x1 * 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
+// A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
+// floor((2dx i + dy - 1) / 2dy) columns from x1. Where x falls, the sum
+// kept is x1 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
 // 2^32). Four rows at a time, the rows of a group at fixed distances.
 template <VideoOp Op>
 NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const unsigned dy = unsigned(y2 - y1), dx = unsigned(x2 > x1 ? x2 - x1 : x1 - x2);
     const uint64_t m = Reciprocal(2 * dy);
-    uint64_t at = (uint64_t(unsigned(x1)) << 32), step = uint64_t(2 * dx) * m;
+    uint64_t at = uint64_t(unsigned(x1)) << 32, step = uint64_t(2 * dx) * m;
     if (x2 >= x1) {
         at += uint64_t(dy - 1) * m;
     } else {
