@@ -219,6 +219,7 @@ TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
         {639, 399, 0, 239}, {0, 399, 639, 240}, {639, 0, 0, 160}, {636, 396, 100, 300},
         {639, 399, 638, 0}, {0, 0, 1, 399}, {639, 0, 600, 399}, {2, 399, 30, 350},
         {639, 399, 480, 0}, {0, 399, 399, 0}, {623, 398, 639, 394}, {637, 3, 639, 0},
+        {639, 399, 0, 376}, {0, 0, 639, 23}, {612, 399, 639, 398}, {639, 396, 613, 395},
     };
     const int kEdges = int(std::size(edges));
     for (int i = 0; i < kEdges + 5000; ++i) {
@@ -239,8 +240,8 @@ TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
         case 3:  // nearly vertical
             x2 = std::clamp(x1 + coordinate(9) - 4, 0, 639), y2 = coordinate(400);
             break;
-        default: {  // x-major with runs of one to four pixels a row
-            int dy = 1 + coordinate(100), dx = dy + coordinate(3 * dy);
+        default: {  // x-major with runs of one to 28 pixels a row
+            int dy = 1 + coordinate(i & 32 ? 20 : 100), dx = dy + coordinate(i & 32 ? 27 * dy : 3 * dy);
             x2 = std::clamp(x1 + (i & 8 ? dx : -dx), 0, 639), y2 = std::clamp(y1 + (i & 16 ? dy : -dy), 0, 399);
             break;
         }

@@ -459,10 +459,10 @@ template <VideoOp Op>
         direct::Diagonal(x1, y1, x2, y2);
     } else if (dx < dy) {
         direct::SteepLine(x1, y1, x2, y2);
-    } else if (dx >= 4 * dy) {
-        direct::ShallowLine(x1, y1, x2, y2);
+    } else if (dx < direct::kLongestWordRun * dy) {
+        direct::RowWordLine(x1, y1, x2, y2);
     } else {
-        direct::MiddleLine(x1, y1, x2, y2);
+        direct::ShallowLine(x1, y1, x2, y2);
     }
 }
 

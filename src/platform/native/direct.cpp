@@ -671,7 +671,7 @@ NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) 
     run(base + *row, x, unsigned(x2) + 1);
 }
 
-// A shallow x-major line (dx at least 4 dy): each row's run is one window
+// A shallow x-major line (longer runs): each row's run is one window
 // under its mask, so that no branch depends on how many bytes it covers.
 template <VideoOp Op>
 NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
@@ -681,18 +681,18 @@ NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8
     });
 }
 
-// Pixels first to first + n - 1 (first in 0..3, n in 1..4) of two bytes,
-// as a little-endian 16-bit mask.
+// Pixels first to first + n - 1 (first in 0..3, first + n at most 32) of
+// eight bytes, as a little-endian 64-bit mask.
 struct RunMasks {
-    uint16_t at[4][8];  // [first][n]
+    uint64_t at[4][32];  // [first][n]
 };
 
 constexpr RunMasks MakeRunMasks() {
     RunMasks t{};
     for (int first = 0; first < 4; ++first) {
-        for (int n = 1; n <= 4; ++n) {
-            uint16_t m = 0;
-            for (int i = first; i < first + n; ++i) m = uint16_t(m | (PixelMaskTable[i & 3] << (i < 4 ? 0 : 8)));
+        for (int n = 1; n < 32 && first + n <= 32; ++n) {
+            uint64_t m = 0;
+            for (int i = first; i < first + n; ++i) m |= uint64_t(PixelMaskTable[i & 3]) << (8 * (i >> 2));
             t.at[first][n] = m;
         }
     }
@@ -700,20 +700,21 @@ constexpr RunMasks MakeRunMasks() {
 }
 
 inline constexpr RunMasks RunMaskTable = MakeRunMasks();
+static_assert(kLongestWordRun + 3 <= 32);
 
-// An x-major line with dy <= dx < 4 dy: each row's run, one to four pixels,
-// lies in two bytes and is combined as one 16-bit word. (After a row's last
-// byte comes the first of the bank's next row, or a byte past the bank's
-// 16,000: written back as it was.)
+// An x-major line whose rows hold runs of at most kLongestWordRun pixels:
+// each row's run lies in eight bytes and is combined as one 64-bit word.
+// (The bytes after a row's last byte are the first of the bank's next row,
+// or lie past the bank's 16,000: written back as they were.)
 template <VideoOp Op>
-NCR_INLINE void MiddleRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
-    const uint16_t pattern = uint16_t(value * 0x0101u);
+NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const uint64_t pattern = value * 0x0101010101010101ull;
     RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
         uint8_t* const at = row + (x >> 2);
-        uint16_t v;
-        __builtin_memcpy(&v, at, 2);
-        v = platform::Combined<Op>(v, uint16_t(RunMaskTable.at[x & 3][end - x] & pattern));
-        __builtin_memcpy(at, &v, 2);
+        uint64_t v;
+        __builtin_memcpy(&v, at, 8);
+        v = platform::Combined<Op>(v, RunMaskTable.at[x & 3][end - x] & pattern);
+        __builtin_memcpy(at, &v, 8);
     });
 }
 
@@ -833,15 +834,15 @@ NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t
     else ShallowRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
 }
 
-void MiddleLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void RowWordLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     uint8_t* const base = LowestBankBytes();
     const uint8_t pattern = color.colorPattern;
     if (x1 > x2) {
         Swap(x1, x2);
         Swap(y1, y2);
     }
-    if (color.combineOp == CombineOp::Xor) MiddleRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
-    else MiddleRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+    if (color.combineOp == CombineOp::Xor) WordRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else WordRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
 }
 
 void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
