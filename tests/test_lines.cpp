@@ -213,9 +213,21 @@ TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
     std::vector<uint8_t> expected = d.banks();
     std::mt19937 random(640400);
     auto coordinate = [&](int n) { return int(random() % unsigned(n)); };
-    for (int i = 0; i < 4000; ++i) {
+    // Lines ending in the last bytes of a bank's last rows and at the screen's
+    // corners, in both directions of the minor axis, before random ones.
+    const int edges[][4] = {
+        {639, 399, 0, 239}, {0, 399, 639, 240}, {639, 0, 0, 160}, {636, 396, 100, 300},
+        {639, 399, 638, 0}, {0, 0, 1, 399}, {639, 0, 600, 399}, {2, 399, 30, 350},
+        {639, 399, 480, 0}, {0, 399, 399, 0}, {623, 398, 639, 394}, {637, 3, 639, 0},
+        {639, 399, 0, 376}, {0, 0, 639, 23}, {612, 399, 639, 398}, {639, 396, 613, 395},
+    };
+    const int kEdges = int(std::size(edges));
+    for (int i = 0; i < kEdges + 5000; ++i) {
         int x1 = coordinate(640), y1 = coordinate(400), x2, y2;
-        switch (i % 4) {
+        switch (i < kEdges ? -1 : i % 5) {
+        case -1:
+            x1 = edges[i][0], y1 = edges[i][1], x2 = edges[i][2], y2 = edges[i][3];
+            break;
         case 0:  // anywhere
             x2 = coordinate(640), y2 = coordinate(400);
             break;
@@ -225,11 +237,16 @@ TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
         case 2:  // nearly horizontal
             x2 = coordinate(640), y2 = std::clamp(y1 + coordinate(9) - 4, 0, 399);
             break;
-        default:  // nearly vertical
+        case 3:  // nearly vertical
             x2 = std::clamp(x1 + coordinate(9) - 4, 0, 639), y2 = coordinate(400);
             break;
+        default: {  // x-major with runs of one to 28 pixels a row
+            int dy = 1 + coordinate(i & 32 ? 20 : 100), dx = dy + coordinate(i & 32 ? 27 * dy : 3 * dy);
+            x2 = std::clamp(x1 + (i & 8 ? dx : -dx), 0, 639), y2 = std::clamp(y1 + (i & 16 ? dy : -dy), 0, 399);
+            break;
         }
-        bool dashed = i % 5 == 4;
+        }
+        bool dashed = i % 6 == 5;
         d.call(dashed ? "DashedLine" : "Line", {uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2)});
         for (auto [x, y] : ReferenceLine(x1, y1, x2, y2, dashed))
             expected[(y & 3) * 16384 + (y >> 2) * 160 + (x >> 2)] ^= uint8_t(0xC0 >> (2 * (x & 3)));

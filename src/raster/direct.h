@@ -32,10 +32,18 @@ bool FilledCircle(int16_t cx, int16_t cy, int16_t r);
 // the screen: one pixel a row, x stepping with every row.
 void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
-// A solid line from device (x1, y1) to (x2, y2), both ends on the screen,
-// x-major with |dx| at least 4 |dy| and dy not 0: the pixels of the
-// one-step loop, one row at a time.
+// Solid x-major lines from device (x1, y1) to (x2, y2), both ends on the
+// screen, dy not 0: the pixels of the one-step loop, one row at a time.
+// A row's run is at most ceil(|dx| / |dy|) pixels; RowWordLine takes
+// lines with |dx| < kLongestWordRun |dy| (and |dx| > |dy|), ShallowLine
+// any other.
+inline constexpr int kLongestWordRun = 28;
+void RowWordLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// A solid y-major line (|dx| < |dy|, dx not 0), both ends on the screen:
+// the pixels of the one-step loop, four rows at a time.
+void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // `count` (1 to 255) glyphs of the 8x8 font, codes[k] at device x + 8k,
 // their bottom row at y, all of them and their cells on the screen

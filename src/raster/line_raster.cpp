@@ -458,11 +458,11 @@ template <VideoOp Op>
     } else if (dx == dy) {
         direct::Diagonal(x1, y1, x2, y2);
     } else if (dx < dy) {
-        YMajorRows<Op>(x1, y1, x2, y2, pattern);
-    } else if (dx >= 4 * dy) {
-        direct::ShallowLine(x1, y1, x2, y2);
+        direct::SteepLine(x1, y1, x2, y2);
+    } else if (dx < direct::kLongestWordRun * dy) {
+        direct::RowWordLine(x1, y1, x2, y2);
     } else {
-        XMajorBytes<Op>(x1, y1, x2, y2, pattern);
+        direct::ShallowLine(x1, y1, x2, y2);
     }
 }
 

@@ -641,42 +641,115 @@ NCR_INLINE void DiagonalLine(uint8_t* base, int x1, int y1, int x2, int y2, uint
     for (; y <= y2; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
 }
 
-// A shallow x-major line, row by row: with a = 2dy and 2dx = q a + r,
-// every run after the first is q or q + 1 pixels long, and t (the
-// decision at a run's last pixel, always in 1..a) tells which; a run ends
-// at the first pixel whose decision is above 0, so the rows hold the
-// pixels of the one-step loop. Each run is one window under its mask, so
-// that no branch depends on how many bytes it covers.
+// Where the one-step loop steps along the minor axis, without a decision.
+// Its count of minor steps before major position i is floor(n / D) with n
+// a linear function of i (below 2^19 on the screen) and D twice the major
+// length (below 2^10); with M = ceil(2^32 / D), floor(n / D) is exactly
+// the high half of n M, since n times D stays below 2^32. n M grows by a
+// constant a step, so every pixel's or row's place is one addition from
+// the one before: nothing waits on a decision, and no branch guesses one.
+NCR_INLINE uint64_t Reciprocal(unsigned d) { return 0xFFFFFFFFu / d + 1; }
+
+// The rows of an x-major line from the left end (dy not 0): row k >= 1
+// starts at pixel floor((2dx k + 2dy - dx) / 2dy) of the line, the first
+// after the loop's k-th step, and the last row ends at x2. run(row, x, end)
+// gets each row's start and its pixels x to end - 1.
+template <class Run>
+NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) {
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
+    uint64_t next = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    unsigned x = unsigned(x1);
+    const uint32_t* row = &RowStartTable.at[y1];
+    for (unsigned rows = dy; rows > 0; --rows, row += ystep) {
+        const unsigned end = unsigned(next >> 32);
+        next += step;
+        run(base + *row, x, end);
+        x = end;
+    }
+    run(base + *row, x, unsigned(x2) + 1);
+}
+
+// A shallow x-major line (longer runs): each row's run is one window
+// under its mask, so that no branch depends on how many bytes it covers.
 template <VideoOp Op>
 NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const Window pattern = Splat(value);
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), a = 2 * unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const unsigned q1 = dx / a, r1 = dx % a;
-    unsigned q = 2 * q1, r = 2 * r1;
-    if (r >= a) {
-        q += 1;
-        r -= a;
-    }
-    unsigned t = a - r1;
-    int x = x1, y = y1;
-    int last = x1 + int(q1);  // the first run is q1 + 1 pixels long
-    for (;;) {
-        if (last >= x2) {
-            Span<Op>(base + RowStartTable.at[y], x, x2, pattern);
-            return;
-        }
-        Span<Op>(base + RowStartTable.at[y], x, last, pattern);
-        x = last + 1;
-        y += ystep;
-        if (t > r) {
-            t -= r;
-            last = x + int(q) - 1;
-        } else {
-            t = t - r + a;
-            last = x + int(q);
+    RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+        Span<Op>(row, int(x), int(end) - 1, pattern);
+    });
+}
+
+// Pixels first to first + n - 1 (first in 0..3, first + n at most 32) of
+// eight bytes, as a little-endian 64-bit mask.
+struct RunMasks {
+    uint64_t at[4][32];  // [first][n]
+};
+
+constexpr RunMasks MakeRunMasks() {
+    RunMasks t{};
+    for (int first = 0; first < 4; ++first) {
+        for (int n = 1; n < 32 && first + n <= 32; ++n) {
+            uint64_t m = 0;
+            for (int i = first; i < first + n; ++i) m |= uint64_t(PixelMaskTable[i & 3]) << (8 * (i >> 2));
+            t.at[first][n] = m;
         }
     }
+    return t;
+}
+
+inline constexpr RunMasks RunMaskTable = MakeRunMasks();
+static_assert(kLongestWordRun + 3 <= 32);
+
+// An x-major line whose rows hold runs of at most kLongestWordRun pixels:
+// each row's run lies in eight bytes and is combined as one 64-bit word.
+// (The bytes after a row's last byte are the first of the bank's next row,
+// or lie past the bank's 16,000: written back as they were.)
+template <VideoOp Op>
+NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const uint64_t pattern = value * 0x0101010101010101ull;
+    RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+        uint8_t* const at = row + (x >> 2);
+        uint64_t v;
+        __builtin_memcpy(&v, at, 8);
+        v = platform::Combined<Op>(v, RunMaskTable.at[x & 3][end - x] & pattern);
+        __builtin_memcpy(at, &v, 8);
+    });
+}
+
+// A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
+// floor((2dx i + dy - 1) / 2dy) columns from x1. Where x falls, the sum
+// kept is x1 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
+// 2^32). Four rows at a time, the rows of a group at fixed distances.
+template <VideoOp Op>
+NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const unsigned dy = unsigned(y2 - y1), dx = unsigned(x2 > x1 ? x2 - x1 : x1 - x2);
+    const uint64_t m = Reciprocal(2 * dy);
+    uint64_t at = uint64_t(unsigned(x1)) << 32, step = uint64_t(2 * dx) * m;
+    if (x2 >= x1) {
+        at += uint64_t(dy - 1) * m;
+    } else {
+        at += 0xFFFFFFFFu - uint64_t(dy - 1) * m;
+        step = 0 - step;
+    }
+    uint8_t masks[4];
+    for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & value);
+    auto pixel = [&](uint8_t* row) __attribute__((always_inline)) {
+        const unsigned x = unsigned(at >> 32);
+        at += step;
+        CombineAt<Op>(row + (x >> 2), masks[x & 3]);
+    };
+    int y = y1;
+    for (; y <= y2 && (y & 3) != 0; ++y) pixel(base + RowStartTable.at[y]);
+    for (; y + 3 <= y2; y += 4) {
+        uint8_t* const row = base + RowStartTable.at[y];
+        pixel(row);
+        pixel(row + BankDelta(1));
+        pixel(row + BankDelta(2));
+        pixel(row + BankDelta(3));
+    }
+    for (; y <= y2; ++y) pixel(base + RowStartTable.at[y]);
 }
 
 }  // namespace
@@ -759,6 +832,28 @@ NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t
     }
     if (color.combineOp == CombineOp::Xor) ShallowRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
     else ShallowRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+void RowWordLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (x1 > x2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) WordRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else WordRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (y1 > y2) {
+        Swap(x1, x2);
+        Swap(y1, y2);
+    }
+    if (color.combineOp == CombineOp::Xor) SteepPixels<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else SteepPixels<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
 }
 
 NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
