@@ -43,8 +43,9 @@ enum class VideoOp : uint8_t { Store, Or, Xor, And };
 
 // The raster loops a build carries; each binding names its own in
 // kRasterLoops. OneStep: the raster code's plain loops, the one-step line
-// loops among them; Tuned: besides them, line loops tuned to a line's shape
-// (raster/line_raster.cpp); Binding: the binding's own loops, declared
+// loops among them; Tuned: besides them, solid lines on the screen go to
+// loops chosen by the line's shape (DrawScreenLine in raster/line_raster.cpp,
+// the binding's direct lines where it has direct shapes); Binding: the binding's own loops, declared
 // below, draw lines, rectangles, glyphs and bitmaps, copy rows and cover
 // the cursor, and the raster code hands them whole shapes.
 enum class RasterLoops : uint8_t { OneStep, Tuned, Binding };

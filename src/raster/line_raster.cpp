@@ -133,114 +133,6 @@ void XMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     PutByte<Op>(RowBank(y), x, y, uint8_t(bits & pattern));
 }
 
-// A solid x-major line on the screen, byte by byte: the four pixel positions
-// of a byte are written out, so each pixel's mask is a constant and the
-// gathered pixels of a byte are combined when the row steps or the byte ends.
-template <VideoOp Op>
-void XMajorBytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    ExchangeIf(x1 > x2, x1, y1, x2, y2);
-    int32_t dx = int32_t(x2) - x1, dy = Abs32(int32_t(y2) - y1);
-    const int32_t incS = 2 * dy, incD = 2 * dy - 2 * dx;
-    int32_t d = 2 * dy - dx;
-    const int16_t ystep = y1 <= y2 ? 1 : -1;
-    int16_t y = y1;
-    uint16_t column = uint16_t(uint16_t(x1) >> 2);
-    const uint16_t lastColumn = uint16_t(uint16_t(x2) >> 2);
-    uint8_t bits = 0;
-    const VideoBanks banks;
-    auto combine = [&] {
-        videoPut8<Op>(banks[y & 3], uint16_t(RowOffsetTable[y] + column), uint8_t(bits & pattern));
-        bits = 0;
-    };
-    auto pixel = [&](uint8_t mask) {
-        bits = uint8_t(bits | mask);
-        if (d > 0) {
-            combine();
-            y = int16_t(y + ystep);
-            d += incD;
-        } else {
-            d += incS;
-        }
-    };
-    // The first and the last byte may hold only some of the line's pixels.
-    unsigned from = unsigned(x1 & 3);
-    unsigned to = column == lastColumn ? unsigned(x2 & 3) : 3;
-    for (unsigned p = from; p <= to; ++p) pixel(PixelMaskTable[p]);
-    if (column == lastColumn) {
-        if (bits) combine();
-        return;
-    }
-    for (;;) {
-        if (bits) combine();
-        column = uint16_t(column + 1);
-        if (column == lastColumn) break;
-        pixel(0xC0);
-        pixel(0x30);
-        pixel(0x0C);
-        pixel(0x03);
-    }
-    to = unsigned(x2 & 3);
-    for (unsigned p = 0; p <= to; ++p) pixel(PixelMaskTable[p]);
-    if (bits) combine();
-}
-
-// Pixels xs..xe of row y (on the screen): masked edge bytes, whole bytes
-// between, one at a time since a run is short.
-template <VideoOp Op>
-inline void RowRun(const VideoBanks& banks, int16_t xs, int16_t xe, int16_t y, uint8_t pattern) {
-    VideoBank bank = banks[y & 3];
-    uint16_t offset = uint16_t(RowOffsetTable[y] + (uint16_t(xs) >> 2));
-    uint16_t last = uint16_t(RowOffsetTable[y] + (uint16_t(xe) >> 2));
-    uint8_t left = LeftEdgeMaskTable[xs & 3], right = RightEdgeMaskTable[xe & 3];
-    if (offset == last) {
-        videoPut8<Op>(bank, offset, uint8_t(left & right & pattern));
-        return;
-    }
-    videoPut8<Op>(bank, offset, uint8_t(left & pattern));
-    for (offset = uint16_t(offset + 1); offset != last; offset = uint16_t(offset + 1))
-        videoPut8<Op>(bank, offset, pattern);
-    videoPut8<Op>(bank, last, uint8_t(right & pattern));
-}
-
-// A shallow solid x-major line on the screen, one row at a time: its rows
-// hold runs of at least four pixels, which are combined as spans. With
-// a = 2dy and 2dx = q * a + r, every run after the first is q or q + 1
-// pixels long; t, the decision value at a run's last pixel (always in
-// 1..a), tells which. A run ends at the first pixel whose decision is above
-// 0, so the rows hold the pixels the one-step loop draws.
-template <VideoOp Op>
-void XMajorRuns(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    ExchangeIf(x1 > x2, x1, y1, x2, y2);
-    const int16_t ystep = y1 <= y2 ? 1 : -1;
-    const uint16_t dx = uint16_t(x2 - x1), a = uint16_t(2 * Abs32(int32_t(y2) - y1));
-    uint16_t q1 = uint16_t(dx / a), r1 = uint16_t(dx % a);
-    uint16_t q = uint16_t(2 * q1), r = uint16_t(2 * r1);
-    if (r >= a) {
-        q = uint16_t(q + 1);
-        r = uint16_t(r - a);
-    }
-    uint16_t t = uint16_t(a - r1);
-    const VideoBanks banks;
-    int16_t x = x1, y = y1;
-    int16_t last = int16_t(x1 + q1);  // the first run is q1 + 1 pixels long
-    for (;;) {
-        if (last >= x2) {
-            RowRun<Op>(banks, x, x2, y, pattern);
-            return;
-        }
-        RowRun<Op>(banks, x, last, y, pattern);
-        x = int16_t(last + 1);
-        y = int16_t(y + ystep);
-        if (t > r) {
-            t = uint16_t(t - r);
-            last = int16_t(x + q - 1);
-        } else {
-            t = uint16_t(t - r + a);
-            last = int16_t(x + q);
-        }
-    }
-}
-
 // Short solid lines on the screen (at most 16 pixels along the major axis):
 // whether the minor coordinate steps after pixel i is bit i of a table entry
 // made by the one-step loop itself, so no pixel waits for a decision and no
@@ -323,45 +215,6 @@ void YMajor(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, con
     }
 }
 
-// A solid y-major line on the screen, four rows at a time: the rows of a
-// group of four lie in the four banks at one row offset, so within a group
-// each bank's handle is a constant and the offset is looked up once.
-template <VideoOp Op>
-void YMajorRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern) {
-    ExchangeIf(y1 > y2, x1, y1, x2, y2);
-    int32_t dy = int32_t(y2) - y1, dx = Abs32(int32_t(x2) - x1);
-    const int32_t incS = 2 * dx, incD = 2 * dx - 2 * dy;
-    int32_t d = 2 * dx - dy;
-    const int16_t xstep = x1 <= x2 ? 1 : -1;
-    int16_t x = x1, y = y1;
-    uint8_t masks[4];
-    for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & pattern);
-    const VideoBanks banks;
-    auto pixel = [&](VideoBank bank, uint16_t rowOffset) {
-        videoPut8<Op>(bank, uint16_t(rowOffset + (uint16_t(x) >> 2)), masks[x & 3]);
-        if (d > 0) {
-            x = int16_t(x + xstep);
-            d += incD;
-        } else {
-            d += incS;
-        }
-    };
-    // Rows up to the first group, whole groups, and the rows after the last.
-    while (y <= y2 && (y & 3) != 0) {
-        pixel(banks[y & 3], RowOffsetTable[y]);
-        y = int16_t(y + 1);
-    }
-    while (y + 3 <= y2) {
-        uint16_t rowOffset = RowOffsetTable[y];
-        pixel(banks[0], rowOffset);
-        pixel(banks[1], rowOffset);
-        pixel(banks[2], rowOffset);
-        pixel(banks[3], rowOffset);
-        y = int16_t(y + 4);
-    }
-    for (; y <= y2; y = int16_t(y + 1)) pixel(banks[y & 3], RowOffsetTable[y]);
-}
-
 template <VideoOp Op, bool Dashed>
 void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, const uint8_t* dash,
                bool xMajor) {
@@ -369,21 +222,9 @@ void Bresenham(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t pattern, 
     if (checked) {
         if (xMajor) XMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, true, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else if constexpr (Dashed || platform::kRasterLoops != platform::RasterLoops::Tuned) {
+    } else {
         if (xMajor) XMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
         else YMajor<Op, false, Dashed>(x1, y1, x2, y2, pattern, dash);
-    } else {
-        int32_t dx = Abs32(int32_t(x2) - x1), dy = Abs32(int32_t(y2) - y1);
-        if (Max32(dx, dy) <= kShortMajor) {
-            if (xMajor) ShortLine<Op, true>(x1, y1, x2, y2, pattern);
-            else ShortLine<Op, false>(x1, y1, x2, y2, pattern);
-        } else if (!xMajor) {
-            YMajorRows<Op>(x1, y1, x2, y2, pattern);
-        } else if (dx >= 4 * dy) {
-            XMajorRuns<Op>(x1, y1, x2, y2, pattern);
-        } else {
-            XMajorBytes<Op>(x1, y1, x2, y2, pattern);
-        }
     }
 }
 

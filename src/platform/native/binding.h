@@ -86,9 +86,9 @@ inline void videoFill16(VideoBank bank, uint16_t value, uint16_t words) {
 }
 
 // The raster loops this build carries: all of the raster code's. Besides
-// the plain one-step line loops, solid lines on the screen take loops tuned
-// to the line's shape (rows as runs, x-major a byte at a time, y-major four
-// rows at a time, short lines from a table), which buy speed with code.
+// the plain one-step line loops, solid lines on the screen take loops chosen
+// by the line's shape (short lines from a table; the others stepped by a
+// running product in direct.cpp), which buy speed with code.
 inline constexpr RasterLoops kRasterLoops = RasterLoops::Tuned;
 
 // Row offsets are read from RowOffsetTable (raster/frame_buffer.h).
