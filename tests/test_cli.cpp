@@ -196,6 +196,20 @@ TEST_F(Cli, PrintsResultsInCallOrder) {
         << r.out;
 }
 
+// The checks and the replay read the script alike: a byte-order mark at the
+// start, which the checks skipped, once made the replay fail after them.
+TEST_F(Cli, AByteOrderMarkIsSkippedByEveryReader) {
+    const std::string body = "Open 4\nSetClipWindow 0 0 639 399\nLine 0 0 100 50\nGetColor\n";
+    const Result plain = run({"run", script(body), "--banks", path("plain.banks")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* extra : {"--no-warnings", "--werror", "--trace"}) {
+        Result r = run({"run", script("\xEF\xBB\xBF" + body, "bom.calls"), "--banks", path("bom.banks"), extra});
+        EXPECT_EQ(r.status, 0) << extra << ": " << r.err;
+        if (std::string(extra) != "--trace") EXPECT_EQ(r.out, plain.out) << extra;
+        EXPECT_EQ(readFile(path("bom.banks")), readFile(path("plain.banks"))) << extra;
+    }
+}
+
 TEST_F(Cli, LinkMagicInDecimalOrHex) {
     std::string s = script("GetZoom\n");
     for (const char* magic : {"0", "0xA55B", "0XA55a", "42330", "65535"}) {

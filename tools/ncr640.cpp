@@ -239,9 +239,7 @@ std::vector<Output> RunSettings::outputs() const {
 // written, for n growing.
 class LineTexts {
 public:
-    explicit LineTexts(std::string_view text) : rest_(text) {
-        if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
-    }
+    explicit LineTexts(std::string_view text) : rest_(withoutByteOrderMark(text)) {}
     std::string_view line(int n) {
         for (; line_ < n && !rest_.empty(); ++line_) {
             size_t end = rest_.find('\n');
@@ -263,12 +261,16 @@ private:
 // Returns an exit status when the run must not go on.
 std::optional<int> checkBeforeRunning(const RunSettings& s, std::string_view text, const std::string& shownName) {
     try {
-        std::optional<ScriptChecker> checker;
-        if (s.warnings) checker.emplace();
-        for (ScriptReader reader(text, shownName); std::optional<ScriptCall> call = reader.next();) {
-            if (!checker || (s.stopAt != 0 && call->line > s.stopAt)) continue;
-            for (const std::string& w : checker->check(*call)) {
-                std::cerr << shownName << ':' << call->line << ": warning: " << w << '\n';
+        if (!s.warnings) {
+            checkScript(text, shownName);
+            return std::nullopt;
+        }
+        ScriptChecker checker;
+        ScriptReader reader(text, shownName);
+        for (ScriptCall call; reader.next(call);) {
+            if (s.stopAt != 0 && call.line > s.stopAt) continue;
+            for (const std::string& w : checker.check(call)) {
+                std::cerr << shownName << ':' << call.line << ": warning: " << w << '\n';
                 if (s.warningsStop) return kExitFailed;
             }
         }

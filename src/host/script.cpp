@@ -778,9 +778,10 @@ bool parseInto(std::string_view text, const char* textEnd, const std::string& fi
     return true;
 }
 
-ScriptCall toCall(const ParsedLine& p) {
-    ScriptCall call{p.line, p.op, {}};
-    call.args.reserve(size_t(p.count));
+void toCall(const ParsedLine& p, ScriptCall& call) {
+    call.line = p.line;
+    call.operation = p.op;
+    call.args.clear();
     int arg = 0;
     for (const Param& param : p.op->params()) {
         if (isHostSupplied(param.kind)) continue;
@@ -788,7 +789,6 @@ ScriptCall toCall(const ParsedLine& p) {
         else call.args.emplace_back(std::vector<uint8_t>(p.literal(arg).begin(), p.literal(arg).end()));
         ++arg;
     }
-    return call;
 }
 
 #if defined(__SSE2__)
@@ -1015,16 +1015,25 @@ void runCalls(Host& host, Next next, std::ostream& out, const std::string& fileN
 
 }  // namespace
 
-ScriptReader::ScriptReader(std::string_view text, std::string fileName)
-    : rest_(text), file_(std::move(fileName)) {
-    // A byte-order mark, as some editors write at the start of UTF-8 text.
-    if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
+// The text without the byte-order mark some editors write at the start of UTF-8.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
 }
 
+ScriptReader::ScriptReader(std::string_view text, std::string fileName)
+    : rest_(withoutByteOrderMark(text)), file_(std::move(fileName)) {}
+
 std::optional<ScriptCall> ScriptReader::next() {
+    ScriptCall call;
+    if (!next(call)) return std::nullopt;
+    return call;
+}
+
+bool ScriptReader::next(ScriptCall& call) {
     ParsedLine parsed;
-    if (!nextLine(rest_, line_, file_, parsed)) return std::nullopt;
-    return toCall(parsed);
+    if (!nextLine(rest_, line_, file_, parsed)) return false;
+    toCall(parsed, call);
+    return true;
 }
 
 std::vector<ScriptCall> parseScript(std::string_view text, const std::string& fileName) {
@@ -1050,6 +1059,7 @@ void runScript(Host& host, const std::vector<ScriptCall>& calls, std::ostream& o
 }
 
 void checkScript(std::string_view text, const std::string& fileName) {
+    text = withoutByteOrderMark(text);
     ParsedLine parsed;
     int line = 0;
     while (nextLine<false>(text, line, fileName, parsed)) {
@@ -1057,6 +1067,7 @@ void checkScript(std::string_view text, const std::string& fileName) {
 }
 
 void replayScript(Host& host, std::string_view text, std::ostream& out, const std::string& fileName) {
+    text = withoutByteOrderMark(text);
     ParsedLine parsed;
     int line = 0;
     runCalls(host, [&] { return nextLine(text, line, fileName, parsed) ? &parsed : nullptr; }, out, fileName);

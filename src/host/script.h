@@ -63,12 +63,19 @@ inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 // A script's calls one at a time, parsed as they are reached, so that
 // walking a script costs one line's worth of memory beside its text.
 // A UTF-8 byte-order mark at the start of the text is skipped.
+// `text` without the byte-order mark some editors write at the start of
+// UTF-8 text; every reader of a script skips it.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 class ScriptReader {
 public:
     // `text` has to outlive the reader.
     ScriptReader(std::string_view text, std::string fileName);
     // The next call, or nothing at the end. Throws ScriptError.
     std::optional<ScriptCall> next();
+    // The same into `call`, whose argument list is reused: a line of words
+    // then allocates nothing. False at the end.
+    bool next(ScriptCall& call);
 
 private:
     std::string_view rest_;
