@@ -205,7 +205,9 @@ TEST_F(Cli, AByteOrderMarkIsSkippedByEveryReader) {
     for (const char* extra : {"--no-warnings", "--werror", "--trace"}) {
         Result r = run({"run", script("\xEF\xBB\xBF" + body, "bom.calls"), "--banks", path("bom.banks"), extra});
         EXPECT_EQ(r.status, 0) << extra << ": " << r.err;
-        if (std::string(extra) != "--trace") EXPECT_EQ(r.out, plain.out) << extra;
+        if (std::string(extra) != "--trace") {
+            EXPECT_EQ(r.out, plain.out) << extra;
+        }
         EXPECT_EQ(readFile(path("bom.banks")), readFile(path("plain.banks"))) << extra;
     }
 }

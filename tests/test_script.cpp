@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -562,3 +564,40 @@ TEST_F(ScriptRun, RejectsCallsThatDoNotMatchTheirOperation) {
 }
 
 }  // namespace
+
+// The calls kept by the check replay as the text read again does, results
+// and screen; past the bound the replay reads the text again.
+TEST(ScriptReplay, KeptCallsReplayAsTheTextDoes) {
+    auto readText = [](const char* name) {
+        std::ifstream in(std::filesystem::path(NCR640_SOURCE_DIR) / "examples" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string kinds =
+        "Open 2  # comment\nSetClipWindow 0 0 639 399\nLine -5 0x10 700 -32768\n\n"
+        "TextAt 40 \"A\\x41\\\"\" 100 100\nGlyphStringAt bytes(41 42) 1 20\n"
+        "DrawDotList 2 [1 2, 3 4]\nGetScreenExtent\nReadRows 0 3\nGetZoom\n";
+    std::string big = "Open 1\n";
+    const std::string line = "TextAt 1 \"" + std::string(60000, 'x') + "\" 10 10\nGetColor\n";
+    while (big.size() <= CheckedScript::kKeptBytes) big += line;
+    const struct {
+        std::string text;
+        bool kept;
+    } cases[] = {{readText("demo.calls"), true}, {readText("fonts.calls"), true}, {kinds, true}, {big, false}};
+    for (const auto& c : cases) {
+        CheckedScript checked(c.text, "s.calls");
+        EXPECT_EQ(checked.kept(), c.kept);
+        // One host after the other: each fresh one loads the driver's data anew.
+        auto run = [&](bool kept) {
+            Host h;
+            h.link();
+            std::ostringstream results;
+            if (kept) checked.replay(h, results);
+            else replayScript(h, c.text, results, "s.calls");
+            return std::make_pair(results.str(), h.machine().banks());
+        };
+        const auto fromKept = run(true), fromText = run(false);
+        EXPECT_EQ(fromKept.first, fromText.first);
+        EXPECT_TRUE(fromKept.second == fromText.second);
+    }
+}
+

@@ -259,21 +259,23 @@ private:
 
 // The whole script parsed, and its warnings given, before the first call.
 // Returns an exit status when the run must not go on.
-std::optional<int> checkBeforeRunning(const RunSettings& s, std::string_view text, const std::string& shownName) {
+std::optional<int> checkBeforeRunning(const RunSettings& s, std::string_view text, const std::string& shownName,
+                                      std::optional<CheckedScript>& checked) {
     try {
         if (!s.warnings) {
-            checkScript(text, shownName);
+            checked.emplace(text, shownName);
             return std::nullopt;
         }
         ScriptChecker checker;
-        ScriptReader reader(text, shownName);
-        for (ScriptCall call; reader.next(call);) {
-            if (s.stopAt != 0 && call.line > s.stopAt) continue;
+        checked.emplace(text, shownName, [&](const ScriptCall& call) {
+            if (s.stopAt != 0 && call.line > s.stopAt) return true;
             for (const std::string& w : checker.check(call)) {
                 std::cerr << shownName << ':' << call.line << ": warning: " << w << '\n';
-                if (s.warningsStop) return kExitFailed;
+                if (s.warningsStop) return false;
             }
-        }
+            return true;
+        });
+        if (checked->stopped()) return kExitFailed;
     } catch (const ScriptError& e) {
         std::cerr << e.what() << '\n';
         return kExitUsage;
@@ -317,7 +319,8 @@ int runCommand(const cli::Arguments& args) {
     }
 
     const std::string text = readInput(settings.script, true);
-    if (std::optional<int> stop = checkBeforeRunning(settings, text, shownName)) return *stop;
+    std::optional<CheckedScript> checked;
+    if (std::optional<int> stop = checkBeforeRunning(settings, text, shownName, checked)) return *stop;
 
     // The real-mode image runs under the CPU emulator; the native build otherwise.
     std::vector<uint8_t> image;
@@ -360,7 +363,7 @@ int runCommand(const cli::Arguments& args) {
     };
     try {
         if (settings.stepByStep()) runStepByStep(settings, *host, text, results, shownName);
-        else replayScript(*host, text, results, shownName);
+        else checked->replay(*host, results);
         results.flush();
     } catch (const CallError& e) {
         bool flushed = results.rdbuf()->pubsync() == 0;

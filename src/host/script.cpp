@@ -417,8 +417,11 @@ struct ParsedLine {
     uint32_t start[Operation::kMaxParams] = {};
     uint32_t size[Operation::kMaxParams] = {};
     std::vector<uint8_t> bytes;
+    const uint8_t* kept = nullptr;  // where the literals lie instead, for a kept call
 
-    std::span<const uint8_t> literal(int arg) const { return {bytes.data() + start[arg], size[arg]}; }
+    std::span<const uint8_t> literal(int arg) const {
+        return {(kept ? kept : bytes.data()) + start[arg], size[arg]};
+    }
 };
 
 // Characters by what they do between tokens: a blank, and what ends a bare
@@ -1071,6 +1074,77 @@ void replayScript(Host& host, std::string_view text, std::ostream& out, const st
     ParsedLine parsed;
     int line = 0;
     runCalls(host, [&] { return nextLine(text, line, fileName, parsed) ? &parsed : nullptr; }, out, fileName);
+}
+
+CheckedScript::CheckedScript(std::string_view text, std::string fileName,
+                             const std::function<bool(const ScriptCall&)>& each)
+    : text_(withoutByteOrderMark(text)), file_(std::move(fileName)) {
+    std::string_view rest = text_;
+    int line = 0;
+    ParsedLine parsed;
+    ScriptCall call;
+    while (nextLine(rest, line, file_, parsed)) {
+        if (each) {
+            toCall(parsed, call);
+            if (!each(call)) {
+                stopped_ = true;
+                return;
+            }
+        }
+        if (!kept_) continue;
+        words_.push_back(uint16_t(parsed.op->slot));
+        words_.push_back(uint16_t(uint32_t(parsed.line)));
+        words_.push_back(uint16_t(uint32_t(parsed.line) >> 16));
+        int arg = 0;
+        for (const Param& p : parsed.op->params()) {
+            if (p.kind == ParamKind::Word) {
+                words_.push_back(parsed.word[arg++]);
+            } else if (!isHostSupplied(p.kind)) {
+                const std::span<const uint8_t> bytes = parsed.literal(arg++);
+                const uint32_t start = uint32_t(bytes_.size());
+                bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+                words_.push_back(uint16_t(start));
+                words_.push_back(uint16_t(start >> 16));
+                words_.push_back(uint16_t(bytes.size()));
+                words_.push_back(uint16_t(bytes.size() >> 16));
+            }
+        }
+        if (words_.size() * 2 + bytes_.size() > kKeptBytes) {
+            kept_ = false;
+            std::vector<uint16_t>().swap(words_);
+            std::vector<uint8_t>().swap(bytes_);
+        }
+    }
+}
+
+void CheckedScript::replay(Host& host, std::ostream& out) const {
+    if (!kept_) return replayScript(host, text_, out, file_);
+    const std::span<const Operation> ops = operations();
+    ParsedLine parsed;
+    parsed.kept = bytes_.data();
+    size_t at = 0;
+    runCalls(
+        host,
+        [&]() -> const ParsedLine* {
+            if (at == words_.size()) return nullptr;
+            parsed.op = &ops[words_[at]];
+            parsed.line = int(uint32_t(words_[at + 1]) | uint32_t(words_[at + 2]) << 16);
+            at += 3;
+            int arg = 0;
+            for (const Param& p : parsed.op->params()) {
+                if (p.kind == ParamKind::Word) {
+                    parsed.word[arg++] = words_[at++];
+                } else if (!isHostSupplied(p.kind)) {
+                    parsed.start[arg] = uint32_t(words_[at]) | uint32_t(words_[at + 1]) << 16;
+                    parsed.size[arg] = uint32_t(words_[at + 2]) | uint32_t(words_[at + 3]) << 16;
+                    at += 4;
+                    ++arg;
+                }
+            }
+            parsed.count = arg;
+            return &parsed;
+        },
+        out, file_);
 }
 
 }  // namespace ncr::host

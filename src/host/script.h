@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -60,13 +61,12 @@ inline constexpr size_t kMaxLineBytes = size_t(1) << 20;
 // runs, and this is what it is prepared to hold.
 inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 
-// A script's calls one at a time, parsed as they are reached, so that
-// walking a script costs one line's worth of memory beside its text.
-// A UTF-8 byte-order mark at the start of the text is skipped.
 // `text` without the byte-order mark some editors write at the start of
 // UTF-8 text; every reader of a script skips it.
 std::string_view withoutByteOrderMark(std::string_view text);
 
+// A script's calls one at a time, parsed as they are reached, so that
+// walking a script costs one line's worth of memory beside its text.
 class ScriptReader {
 public:
     // `text` has to outlive the reader.
@@ -101,5 +101,36 @@ void checkScript(std::string_view text, const std::string& fileName);
 // memory stays near the text's size however many calls it has. Check the
 // text first: a line that does not parse stops the run there (ScriptError).
 void replayScript(Host& host, std::string_view text, std::ostream& out, const std::string& fileName);
+
+// A script checked whole, its calls kept for the replay in a compact form
+// while they take at most kKeptBytes (up to twice that while the store
+// grows); a larger script is read again as it runs, so that memory stays
+// near the text's size however many calls it has.
+class CheckedScript {
+public:
+    static constexpr size_t kKeptBytes = size_t(16) << 20;
+
+    // Checks all of `text` (which has to outlive this), giving each call in
+    // turn to `each` when there is one; `each` returning false stops the
+    // reading there (stopped()). Throws ScriptError.
+    CheckedScript(std::string_view text, std::string fileName,
+                  const std::function<bool(const ScriptCall&)>& each = {});
+    bool stopped() const { return stopped_; }
+    // Whether the calls were kept, or the replay reads the text again.
+    bool kept() const { return kept_; }
+
+    // What replayScript does with the text.
+    void replay(Host& host, std::ostream& out) const;
+
+private:
+    std::string_view text_;
+    std::string file_;
+    bool stopped_ = false;
+    bool kept_ = true;
+    // A call: its slot, line (two words) and then each argument's word, or
+    // a literal's start and size in bytes_ (two words each).
+    std::vector<uint16_t> words_;
+    std::vector<uint8_t> bytes_;
+};
 
 }  // namespace ncr::host
