@@ -812,48 +812,34 @@ NCR_BOTH_PROCESSORS void CutFilledCircle(int16_t cx, int16_t cy, int16_t r) {
 
 }  // namespace
 
-NCR_BOTH_PROCESSORS void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    uint8_t* const base = LowestBankBytes();
-    const uint8_t pattern = color.colorPattern;
-    if (y1 > y2) {
+// A line's ends put in order (the upper one first where TopFirst, else the
+// left one), then its loop in the current mode.
+template <bool TopFirst, class Loop>
+NCR_INLINE void InOrder(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Loop loop) {
+    if (TopFirst ? y1 > y2 : x1 > x2) {
         Swap(x1, x2);
         Swap(y1, y2);
     }
-    if (color.combineOp == CombineOp::Xor) DiagonalLine<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
-    else DiagonalLine<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+    uint8_t* const base = LowestBankBytes();
+    const uint8_t pattern = color.colorPattern;
+    if (color.combineOp == CombineOp::Xor) loop.template operator()<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
+    else loop.template operator()<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+}
+
+NCR_BOTH_PROCESSORS void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    InOrder<true>(x1, y1, x2, y2, []<VideoOp Op>(auto... a) __attribute__((always_inline)) { DiagonalLine<Op>(a...); });
 }
 
 NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    uint8_t* const base = LowestBankBytes();
-    const uint8_t pattern = color.colorPattern;
-    if (x1 > x2) {
-        Swap(x1, x2);
-        Swap(y1, y2);
-    }
-    if (color.combineOp == CombineOp::Xor) ShallowRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
-    else ShallowRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+    InOrder<false>(x1, y1, x2, y2, []<VideoOp Op>(auto... a) __attribute__((always_inline)) { ShallowRuns<Op>(a...); });
 }
 
 void RowWordLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    uint8_t* const base = LowestBankBytes();
-    const uint8_t pattern = color.colorPattern;
-    if (x1 > x2) {
-        Swap(x1, x2);
-        Swap(y1, y2);
-    }
-    if (color.combineOp == CombineOp::Xor) WordRuns<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
-    else WordRuns<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+    InOrder<false>(x1, y1, x2, y2, []<VideoOp Op>(auto... a) __attribute__((always_inline)) { WordRuns<Op>(a...); });
 }
 
 void SteepLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    uint8_t* const base = LowestBankBytes();
-    const uint8_t pattern = color.colorPattern;
-    if (y1 > y2) {
-        Swap(x1, x2);
-        Swap(y1, y2);
-    }
-    if (color.combineOp == CombineOp::Xor) SteepPixels<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
-    else SteepPixels<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
+    InOrder<true>(x1, y1, x2, y2, []<VideoOp Op>(auto... a) __attribute__((always_inline)) { SteepPixels<Op>(a...); });
 }
 
 NCR_BOTH_PROCESSORS void GlyphString(const uint8_t* codes, int16_t count, int16_t x, int16_t y) {
