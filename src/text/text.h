@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -30,15 +31,8 @@ struct BufferText {
 // TextBuffer's string. Where far pointers reach the driver's own data (the
 // image), it is a FarText, so that each text routine is there once for
 // both kinds.
-template <bool Far>
-struct TextBufferKind {
-    using type = BufferText;
-};
-template <>
-struct TextBufferKind<true> {
-    using type = FarText;
-};
-using TextBufferText = TextBufferKind<platform::kOwnDataIsFar>::type;
+using TextBufferText = std::conditional_t<platform::kOwnDataIsFar, FarText, BufferText>;
+// A template, so that the branch the build does not take is not compiled.
 template <class Text = TextBufferText>
 inline Text TextBufferString() {
     if constexpr (platform::kOwnDataIsFar) return Text{platform::ownDataFar(TextBuffer)};
