@@ -1,7 +1,11 @@
 // The driver image, LinkEntry, the calling convention of every slot and the
 // slot that does nothing.
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "frame/image_header.h"
 #include "frame/operation_table.h"
@@ -236,6 +240,36 @@ TEST(Frame, NullOperationChangesNothingNotEvenThePen) {
 TEST(Frame, CallsBeforeLinkingAreRefused) {
     Host host;
     EXPECT_THROW(host.call(ncr::host::slotOf("GetColor"), {}), std::runtime_error);
+}
+
+// Calls no table slot can take are refused with what is wrong, and leave the
+// registers as they were.
+TEST(Frame, CallsNoSlotCanTakeAreRefused) {
+    Host host;
+    host.link();
+    const std::vector<ncr::host::Arg> seventeen(17, ncr::host::Arg(uint16_t(1)));
+    const std::vector<ncr::host::Arg> pointers(9, ncr::host::Arg(host.record(0x40)));
+    struct Case {
+        int slot;
+        std::span<const ncr::host::Arg> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {-1, {}, "host: no slot -1"},
+        {ncr::kSlotCount, {}, "host: no slot 52"},
+        {ncr::host::slotOf("Line"), seventeen, "host: too many arguments for slot 28"},
+        {ncr::host::slotOf("Line"), pointers, "host: too many arguments for slot 28"},
+    };
+    for (const Case& c : cases) {
+        const ncr::pc::Registers before = host.machine().regs;
+        try {
+            host.call(c.slot, c.args);
+            ADD_FAILURE() << c.message << ": the call was made";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(std::memcmp(&host.machine().regs, &before, sizeof before), 0) << c.message;
+    }
 }
 
 }  // namespace

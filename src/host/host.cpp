@@ -144,7 +144,9 @@ struct SlotFacts {
     }
 };
 
-CallResult Host::call(int slot, std::span<const Arg> args) {
+void Host::throwNotServed(int slot) { throw NotAvailable(notServed(slot)); }
+
+CallResult Host::callOutOfLine(int slot, std::span<const Arg> args) {
     if (!linked_) throw std::runtime_error("host: the driver is not linked");
     if (slot < 0 || slot >= kSlotCount) throw std::runtime_error("host: no slot " + std::to_string(slot));
     // No slot takes more than 18 bytes; a longer list is the caller's mistake.
@@ -163,7 +165,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
     // No served slot points at the header's far-return stubs, which only
     // return: a table word on one is a slot with nothing behind it.
     const uint16_t entry = tableWord(slot);
-    if (entry >= kHeaderStubs && entry < kOperationTableOffset) throw NotAvailable(notServed(slot));
+    if (entry >= kHeaderStubs && entry < kOperationTableOffset) throwNotServed(slot);
     if (platform::memory != machine_.data()) machine_.attach();  // this PC is the one the driver reaches
     const std::span<const uint16_t> pushed(words.data(), count);
     try {
@@ -197,7 +199,7 @@ CallResult Host::call(int slot, std::span<const Arg> args) {
             throw;
         }
     } catch (const NotAvailable&) {
-        throw NotAvailable(notServed(slot));
+        throwNotServed(slot);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "frame/image_header.h"
 #include "host/far_call.h"
 #include "host/loader.h"
 #include "host/write_watch.h"
@@ -89,10 +90,37 @@ public:
     // serve (its table word points at one of the header's far-return stubs,
     // or at the native image's not-served entry), std::runtime_error when the
     // call model breaks down.
-    CallResult call(int slot, std::initializer_list<Arg> args) {
+    [[gnu::always_inline]] CallResult call(int slot, std::initializer_list<Arg> args) {
         return call(slot, std::span<const Arg>(args.begin(), args.size()));
     }
-    CallResult call(int slot, std::span<const Arg> args);
+    // Inline for the native call model, as farCall is, so that a call site's
+    // words go straight onto the stack; the emulator, and every call that
+    // fails a check, take the path out of line.
+    [[gnu::always_inline]] CallResult call(int slot, std::span<const Arg> args) {
+        constexpr size_t kMost = far_call_detail::kMostWords;
+        if (cpu_ || !linked_ || unsigned(slot) >= unsigned(kSlotCount) || args.size() > kMost)
+            return callOutOfLine(slot, args);
+        uint16_t words[kMost];
+        size_t count = 0;
+#pragma GCC unroll 9
+        for (const Arg& a : args) {
+            if (const uint16_t* word = std::get_if<uint16_t>(&a)) {
+                words[count++] = *word;
+                continue;
+            }
+            if (count + 2 > kMost) return callOutOfLine(slot, args);
+            const FarPtr& p = *std::get_if<FarPtr>(&a);
+            words[count++] = p.segment;
+            words[count++] = p.offset;
+        }
+        const uint16_t entry = tableWord(slot);
+        if (entry >= kHeaderStubs && entry < kOperationTableOffset) throwNotServed(slot);
+        try {
+            return farCall(machine_, table_.segment, entry, std::span<const uint16_t>(words, count));
+        } catch (const NotAvailable&) {
+            throwNotServed(slot);
+        }
+    }
     // The table word of a slot, read from the loaded image.
     uint16_t tableWord(int slot) const {
         // The table lies inside one segment (checkLink): its words do not wrap.
@@ -110,6 +138,8 @@ private:
 
     void boot();
     void checkLink(uint16_t linkCode) const;
+    CallResult callOutOfLine(int slot, std::span<const Arg> args);
+    [[noreturn]] static void throwNotServed(int slot);
     CallResult farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> words, const CallScope& scope);
 
     pc::Machine machine_;
