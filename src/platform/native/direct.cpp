@@ -671,6 +671,31 @@ NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) 
     run(base + *row, x, unsigned(x2) + 1);
 }
 
+// The same rows as RowRuns, a bank at a time. Neighbouring rows lie 8 KB
+// apart, at the same place of their 4 KB pages, where the processor takes a
+// row's load to depend on the store just before it; rows four apart lie 160
+// bytes apart in one bank.
+template <class Run>
+NCR_INLINE void RowRunsByBank(uint8_t* base, int x1, int y1, int x2, int y2, Run run) {
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
+    // Row k >= 1 runs from pixel first + (k - 1) step to first + k step (the
+    // high halves); row 0 starts at x1, row dy ends at x2.
+    const uint64_t first = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    const uint32_t* const rows = &RowStartTable.at[y1];
+    run(base + rows[0], unsigned(x1), unsigned(first >> 32));
+    const int down = ystep * kRowBytes;  // from a row to the one four below it
+    const uint64_t fourSteps = 4 * step;
+    for (unsigned k = 1; k <= 4 && k < dy; ++k) {
+        uint64_t from = first + uint64_t(k - 1) * step;
+        uint8_t* row = base + rows[int(k) * ystep];
+        for (unsigned left = (dy - 1 - k) / 4 + 1; left > 0; --left, row += down, from += fourSteps)
+            run(row, unsigned(from >> 32), unsigned((from + step) >> 32));
+    }
+    run(base + rows[int(dy) * ystep], unsigned((first + uint64_t(dy - 1) * step) >> 32), unsigned(x2) + 1);
+}
+
 // A shallow x-major line (longer runs): each row's run is one window
 // under its mask, so that no branch depends on how many bytes it covers.
 template <VideoOp Op>
@@ -709,7 +734,7 @@ static_assert(kLongestWordRun + 3 <= 32);
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const uint64_t pattern = value * 0x0101010101010101ull;
-    RowRuns(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+    RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
         uint8_t* const at = row + (x >> 2);
         uint64_t v;
         __builtin_memcpy(&v, at, 8);
@@ -721,7 +746,7 @@ NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t 
 // A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
 // floor((2dx i + dy - 1) / 2dy) columns from x1. Where x falls, the sum
 // kept is x1 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
-// 2^32). Four rows at a time, the rows of a group at fixed distances.
+// 2^32). A bank at a time, as RowRunsByBank goes.
 template <VideoOp Op>
 NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const unsigned dy = unsigned(y2 - y1), dx = unsigned(x2 > x1 ? x2 - x1 : x1 - x2);
@@ -735,21 +760,15 @@ NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8
     }
     uint8_t masks[4];
     for (int p = 0; p < 4; ++p) masks[p] = uint8_t(PixelMaskTable[p] & value);
-    auto pixel = [&](uint8_t* row) __attribute__((always_inline)) {
-        const unsigned x = unsigned(at >> 32);
-        at += step;
-        CombineAt<Op>(row + (x >> 2), masks[x & 3]);
-    };
-    int y = y1;
-    for (; y <= y2 && (y & 3) != 0; ++y) pixel(base + RowStartTable.at[y]);
-    for (; y + 3 <= y2; y += 4) {
-        uint8_t* const row = base + RowStartTable.at[y];
-        pixel(row);
-        pixel(row + BankDelta(1));
-        pixel(row + BankDelta(2));
-        pixel(row + BankDelta(3));
+    const uint64_t fourSteps = 4 * step;
+    for (unsigned k = 0; k < 4 && k <= dy; ++k) {
+        uint64_t sum = at + k * step;
+        uint8_t* row = base + RowStartTable.at[y1 + int(k)];
+        for (unsigned left = (dy - k) / 4 + 1; left > 0; --left, row += kRowBytes, sum += fourSteps) {
+            const unsigned x = unsigned(sum >> 32);
+            CombineAt<Op>(row + (x >> 2), masks[x & 3]);
+        }
     }
-    for (; y <= y2; ++y) pixel(base + RowStartTable.at[y]);
 }
 
 }  // namespace
