@@ -72,6 +72,7 @@ CallResult Host::farCallOn(uint16_t cs, uint16_t ip, std::span<const uint16_t> w
 
 uint16_t Host::link(uint16_t linkMagic) {
     linked_ = false;
+    fastTable_ = kNoFastTable;
     auto field = [&](uint16_t at) { return uint16_t(HostLayout::kLinkRecord + at); };
     // The fields LinkEntry must fill hold a mark first, so that one it
     // leaves alone shows.
@@ -86,6 +87,8 @@ uint16_t Host::link(uint16_t linkMagic) {
                     machine_.read16(dataSegment_, field(kLinkTableSegment))};
     checkLink(machine_.read16(dataSegment_, field(kLinkCode)));
     linked_ = true;
+    const uint32_t at = pc::linear(table_.segment, table_.offset);
+    if (!cpu_ && at + 2 * kSlotCount <= pc::kMemorySize) fastTable_ = at;
     return r.ax;
 }
 

@@ -98,7 +98,7 @@ public:
     // fails a check, take the path out of line.
     [[gnu::always_inline]] CallResult call(int slot, std::span<const Arg> args) {
         constexpr size_t kMost = far_call_detail::kMostWords;
-        if (cpu_ || !linked_ || unsigned(slot) >= unsigned(kSlotCount) || args.size() > kMost)
+        if (fastTable_ == kNoFastTable || unsigned(slot) >= unsigned(kSlotCount) || args.size() > kMost)
             return callOutOfLine(slot, args);
         uint16_t words[kMost];
         size_t count = 0;
@@ -113,7 +113,8 @@ public:
             words[count++] = p.segment;
             words[count++] = p.offset;
         }
-        const uint16_t entry = tableWord(slot);
+        const uint8_t* const word = machine_.data() + fastTable_ + 2 * slot;
+        const uint16_t entry = uint16_t(word[0] | word[1] << 8);
         if (entry >= kHeaderStubs && entry < kOperationTableOffset) throwNotServed(slot);
         try {
             return farCall(machine_, table_.segment, entry, std::span<const uint16_t>(words, count));
@@ -150,6 +151,11 @@ private:
     uint32_t literalUsed_ = 0;
     FarPtr table_{};
     bool linked_ = false;
+    // Where the OperationTable's words lie in the PC's memory, for the native
+    // model's inline calls; kNoFastTable before a link, with the emulator,
+    // and for a table that runs past the end of memory.
+    static constexpr uint32_t kNoFastTable = 0xFFFFFFFF;
+    uint32_t fastTable_ = kNoFastTable;
 };
 
 }  // namespace ncr::host
