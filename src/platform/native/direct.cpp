@@ -708,8 +708,9 @@ NCR_INLINE void ShallowRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8
 
 // Pixels first to first + n - 1 (first in 0..3, first + n at most 32) of
 // eight bytes, as a little-endian 64-bit mask.
+// ([n][first]: a row's entry is one scaled index from its two values.)
 struct RunMasks {
-    uint64_t at[4][32];  // [first][n]
+    uint64_t at[32][4];  // [n][first]
 };
 
 constexpr RunMasks MakeRunMasks() {
@@ -718,7 +719,7 @@ constexpr RunMasks MakeRunMasks() {
         for (int n = 1; n < 32 && first + n <= 32; ++n) {
             uint64_t m = 0;
             for (int i = first; i < first + n; ++i) m |= uint64_t(PixelMaskTable[i & 3]) << (8 * (i >> 2));
-            t.at[first][n] = m;
+            t.at[n][first] = m;
         }
     }
     return t;
@@ -731,16 +732,29 @@ static_assert(kLongestWordRun + 3 <= 32);
 // each row's run lies in eight bytes and is combined as one 64-bit word.
 // (The bytes after a row's last byte are the first of the bank's next row,
 // or lie past the bank's 16,000: written back as they were.)
+// Lines of runs of one or two pixels (dx below 2 dy, the slopes nearest
+// 45 degrees) take their masks with the pattern already in them, from a
+// table of eight made for the line.
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const uint64_t pattern = value * 0x0101010101010101ull;
-    RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
-        uint8_t* const at = row + (x >> 2);
-        uint64_t v;
-        __builtin_memcpy(&v, at, 8);
-        v = platform::Combined<Op>(v, RunMaskTable.at[x & 3][end - x] & pattern);
-        __builtin_memcpy(at, &v, 8);
-    });
+    auto runs = [&](auto mask) __attribute__((always_inline)) {
+        RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+            uint8_t* const at = row + (x >> 2);
+            uint64_t v;
+            __builtin_memcpy(&v, at, 8);
+            v = platform::Combined<Op>(v, mask(end - x, x & 3));
+            __builtin_memcpy(at, &v, 8);
+        });
+    };
+    if (x2 - x1 < 2 * (y2 > y1 ? y2 - y1 : y1 - y2)) {
+        uint64_t masks[3][4];
+        for (int n = 1; n <= 2; ++n)
+            for (int first = 0; first < 4; ++first) masks[n][first] = RunMaskTable.at[n][first] & pattern;
+        runs([&](unsigned n, unsigned first) __attribute__((always_inline)) { return masks[n][first]; });
+    } else {
+        runs([&](unsigned n, unsigned first) __attribute__((always_inline)) { return RunMaskTable.at[n][first] & pattern; });
+    }
 }
 
 // A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
