@@ -733,28 +733,33 @@ static_assert(kLongestWordRun + 3 <= 32);
 // (The bytes after a row's last byte are the first of the bank's next row,
 // or lie past the bank's 16,000: written back as they were.)
 // Lines of runs of one or two pixels (dx below 2 dy, the slopes nearest
-// 45 degrees) take their masks with the pattern already in them, from a
-// table of eight made for the line.
+// 45 degrees) combine two bytes a row, under masks with the pattern
+// already in them from a table of eight made for the line: as eight-byte
+// words they took up to 1.25 times as long. (On the shallower slopes two-
+// and four-byte words were slower than eight.)
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const uint64_t pattern = value * 0x0101010101010101ull;
-    auto runs = [&](auto mask) __attribute__((always_inline)) {
+    if (x2 - x1 < 2 * (y2 > y1 ? y2 - y1 : y1 - y2)) {
+        uint16_t masks[3][4];
+        for (int n = 1; n <= 2; ++n)
+            for (int first = 0; first < 4; ++first) masks[n][first] = uint16_t(RunMaskTable.at[n][first] & pattern);
         RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
             uint8_t* const at = row + (x >> 2);
-            uint64_t v;
-            __builtin_memcpy(&v, at, 8);
-            v = platform::Combined<Op>(v, mask(end - x, x & 3));
-            __builtin_memcpy(at, &v, 8);
+            uint16_t v;
+            __builtin_memcpy(&v, at, 2);
+            v = platform::Combined<Op>(v, masks[end - x][x & 3]);
+            __builtin_memcpy(at, &v, 2);
         });
-    };
-    if (x2 - x1 < 2 * (y2 > y1 ? y2 - y1 : y1 - y2)) {
-        uint64_t masks[3][4];
-        for (int n = 1; n <= 2; ++n)
-            for (int first = 0; first < 4; ++first) masks[n][first] = RunMaskTable.at[n][first] & pattern;
-        runs([&](unsigned n, unsigned first) __attribute__((always_inline)) { return masks[n][first]; });
-    } else {
-        runs([&](unsigned n, unsigned first) __attribute__((always_inline)) { return RunMaskTable.at[n][first] & pattern; });
+        return;
     }
+    RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+        uint8_t* const at = row + (x >> 2);
+        uint64_t v;
+        __builtin_memcpy(&v, at, 8);
+        v = platform::Combined<Op>(v, RunMaskTable.at[end - x][x & 3] & pattern);
+        __builtin_memcpy(at, &v, 8);
+    });
 }
 
 // A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
