@@ -28,15 +28,11 @@ void InvertRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 bool CircleOutline(int16_t cx, int16_t cy, int16_t r, int16_t mx, int16_t my);
 bool FilledCircle(int16_t cx, int16_t cy, int16_t r);
 
-// A solid 45-degree line from device (x1, y1) to (x2, y2), both ends on
-// the screen: one pixel a row, x stepping with every row.
-void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-
 // Solid x-major lines from device (x1, y1) to (x2, y2), both ends on the
 // screen, dy not 0: the pixels of the one-step loop, one row at a time.
 // A row's run is at most ceil(|dx| / |dy|) pixels; RowWordLine takes
-// lines with |dx| < kLongestWordRun |dy| (and |dx| > |dy|), ShallowLine
-// any other.
+// lines with |dx| < kLongestWordRun |dy| (and |dx| >= |dy|: 45 degrees
+// too), ShallowLine any other.
 inline constexpr int kLongestWordRun = 28;
 void RowWordLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

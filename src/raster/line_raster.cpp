@@ -296,8 +296,6 @@ template <VideoOp Op>
     } else if (dx == 0) {
         if (y1 > y2) Swap(y1, y2);
         Column<Op>(x1, y1, y2, pattern);
-    } else if (dx == dy) {
-        direct::Diagonal(x1, y1, x2, y2);
     } else if (dx < dy) {
         direct::SteepLine(x1, y1, x2, y2);
     } else if (dx < direct::kLongestWordRun * dy) {
@@ -339,7 +337,7 @@ void DrawDeviceLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int32_t dx = Abs32(int32_t(x2) - x1);
     int32_t dy = Abs32(int32_t(y2) - y1);
     if (dx == dy && OnScreen(x1, y1) && OnScreen(x2, y2)) {
-        if constexpr (platform::kDirectShapes) return direct::Diagonal(x1, y1, x2, y2);
+        if constexpr (platform::kDirectShapes) return direct::RowWordLine(x1, y1, x2, y2);
         if (y2 < y1) {
             Swap(x1, x2);
             Swap(y1, y2);

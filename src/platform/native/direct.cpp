@@ -617,30 +617,6 @@ NCR_INLINE void CombineAt(uint8_t* at, uint8_t bits) {
     *at = platform::Combined<Op>(*at, bits);
 }
 
-// The rows of a group of four (rows 4g to 4g + 3) lie at one offset in the
-// four banks: row 4g + k lies this far from row 4g.
-constexpr int BankDelta(int k) { return (int(BankSegmentTable[k]) - int(BankSegmentTable[0])) * 16; }
-
-// 45 degrees from the upper end: x steps with every row, so within a group
-// of four rows every pixel's place and mask are known at once.
-template <VideoOp Op>
-NCR_INLINE void DiagonalLine(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t pattern) {
-    const int xstep = x1 <= x2 ? 1 : -1;
-    int x = x1, y = y1;
-    auto pixel = [&](uint8_t* row, int at) __attribute__((always_inline)) {
-        CombineAt<Op>(row + (at >> 2), PointMask(at, pattern));
-    };
-    for (; y <= y2 && (y & 3) != 0; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
-    for (; y + 3 <= y2; y += 4, x += 4 * xstep) {
-        uint8_t* const row = base + RowStartTable.at[y];
-        pixel(row, x);
-        pixel(row + BankDelta(1), x + xstep);
-        pixel(row + BankDelta(2), x + 2 * xstep);
-        pixel(row + BankDelta(3), x + 3 * xstep);
-    }
-    for (; y <= y2; ++y, x += xstep) pixel(base + RowStartTable.at[y], x);
-}
-
 // Where the one-step loop steps along the minor axis, without a decision.
 // Its count of minor steps before major position i is floor(n / D) with n
 // a linear function of i (below 2^19 on the screen) and D twice the major
@@ -862,10 +838,6 @@ NCR_INLINE void InOrder(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Loop loo
     const uint8_t pattern = color.colorPattern;
     if (color.combineOp == CombineOp::Xor) loop.template operator()<VideoOp::Xor>(base, x1, y1, x2, y2, pattern);
     else loop.template operator()<VideoOp::Or>(base, x1, y1, x2, y2, pattern);
-}
-
-NCR_BOTH_PROCESSORS void Diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    InOrder<true>(x1, y1, x2, y2, []<VideoOp Op>(auto... a) __attribute__((always_inline)) { DiagonalLine<Op>(a...); });
 }
 
 NCR_BOTH_PROCESSORS void ShallowLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
