@@ -716,25 +716,24 @@ static_assert(kLongestWordRun + 3 <= 32);
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const uint64_t pattern = value * 0x0101010101010101ull;
+    // A row's run at its first byte, as a word of the mask's size.
+    auto combine = [](uint8_t* at, auto mask) __attribute__((always_inline)) {
+        decltype(mask) v;
+        __builtin_memcpy(&v, at, sizeof v);
+        v = platform::Combined<Op>(v, mask);
+        __builtin_memcpy(at, &v, sizeof v);
+    };
     if (x2 - x1 < 2 * (y2 > y1 ? y2 - y1 : y1 - y2)) {
         uint16_t masks[3][4];
         for (int n = 1; n <= 2; ++n)
             for (int first = 0; first < 4; ++first) masks[n][first] = uint16_t(RunMaskTable.at[n][first] & pattern);
         RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
-            uint8_t* const at = row + (x >> 2);
-            uint16_t v;
-            __builtin_memcpy(&v, at, 2);
-            v = platform::Combined<Op>(v, masks[end - x][x & 3]);
-            __builtin_memcpy(at, &v, 2);
+            combine(row + (x >> 2), masks[end - x][x & 3]);
         });
         return;
     }
     RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
-        uint8_t* const at = row + (x >> 2);
-        uint64_t v;
-        __builtin_memcpy(&v, at, 8);
-        v = platform::Combined<Op>(v, RunMaskTable.at[end - x][x & 3] & pattern);
-        __builtin_memcpy(at, &v, 8);
+        combine(row + (x >> 2), uint64_t(RunMaskTable.at[end - x][x & 3] & pattern));
     });
 }
 
