@@ -214,12 +214,15 @@ TEST(Lines, EveryPathDrawsThePixelsOfTheOneStepLoop) {
     std::mt19937 random(640400);
     auto coordinate = [&](int n) { return int(random() % unsigned(n)); };
     // Lines ending in the last bytes of a bank's last rows and at the screen's
-    // corners, in both directions of the minor axis, before random ones.
+    // corners, in both directions of the minor axis, and x-major lines of a
+    // whole number of pixels a row where the row count is a power of two,
+    // before random ones.
     const int edges[][4] = {
         {639, 399, 0, 239}, {0, 399, 639, 240}, {639, 0, 0, 160}, {636, 396, 100, 300},
         {639, 399, 638, 0}, {0, 0, 1, 399}, {639, 0, 600, 399}, {2, 399, 30, 350},
         {639, 399, 480, 0}, {0, 399, 399, 0}, {623, 398, 639, 394}, {637, 3, 639, 0},
         {639, 399, 0, 376}, {0, 0, 639, 23}, {612, 399, 639, 398}, {639, 396, 613, 395},
+        {0, 0, 256, 256}, {301, 256, 557, 0}, {3, 10, 259, 138}, {0, 399, 384, 271}, {1, 0, 513, 32},
     };
     const int kEdges = int(std::size(edges));
     for (int i = 0; i < kEdges + 5000; ++i) {

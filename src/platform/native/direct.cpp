@@ -647,31 +647,6 @@ NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) 
     run(base + *row, x, unsigned(x2) + 1);
 }
 
-// The same rows as RowRuns, a bank at a time. Neighbouring rows lie 8 KB
-// apart, at the same place of their 4 KB pages, where the processor takes a
-// row's load to depend on the store just before it; rows four apart lie 160
-// bytes apart in one bank.
-template <class Run>
-NCR_INLINE void RowRunsByBank(uint8_t* base, int x1, int y1, int x2, int y2, Run run) {
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
-    // Row k >= 1 runs from pixel first + (k - 1) step to first + k step (the
-    // high halves); row 0 starts at x1, row dy ends at x2.
-    const uint64_t first = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
-    const uint32_t* const rows = &RowStartTable.at[y1];
-    run(base + rows[0], unsigned(x1), unsigned(first >> 32));
-    const int down = ystep * kRowBytes;  // from a row to the one four below it
-    const uint64_t fourSteps = 4 * step;
-    for (unsigned k = 1; k <= 4 && k < dy; ++k) {
-        uint64_t from = first + uint64_t(k - 1) * step;
-        uint8_t* row = base + rows[int(k) * ystep];
-        for (unsigned left = (dy - 1 - k) / 4 + 1; left > 0; --left, row += down, from += fourSteps)
-            run(row, unsigned(from >> 32), unsigned((from + step) >> 32));
-    }
-    run(base + rows[int(dy) * ystep], unsigned((first + uint64_t(dy - 1) * step) >> 32), unsigned(x2) + 1);
-}
-
 // A shallow x-major line (longer runs): each row's run is one window
 // under its mask, so that no branch depends on how many bytes it covers.
 template <VideoOp Op>
@@ -704,43 +679,83 @@ constexpr RunMasks MakeRunMasks() {
 inline constexpr RunMasks RunMaskTable = MakeRunMasks();
 static_assert(kLongestWordRun + 3 <= 32);
 
+// 2 a + (lo < below): the comparison's borrow goes into the doubling's
+// addition, one instruction where the compiler takes three.
+NCR_INLINE uintptr_t TwicePlusBelow(uintptr_t a, uint32_t lo, uint32_t below) {
+#if defined(__x86_64__)
+    asm("cmpl %[below], %[lo]\n\tadcq %[a], %[a]" : [a] "+r"(a) : [lo] "r"(lo), [below] "r"(below) : "cc");
+    return a;
+#else
+    return 2 * a + (lo < below);
+#endif
+}
+
 // An x-major line whose rows hold runs of at most kLongestWordRun pixels:
 // each row's run lies in eight bytes and is combined as one 64-bit word.
 // (The bytes after a row's last byte are the first of the bank's next row,
-// or lie past the bank's 16,000: written back as they were.)
-// Lines of runs of one or two pixels (dx below 2 dy, the slopes nearest
-// 45 degrees) combine two bytes a row, under masks with the pattern
-// already in them from a table of eight made for the line: as eight-byte
-// words they took up to 1.25 times as long. (On the shallower slopes two-
-// and four-byte words were slower than eight.)
+// or lie past the bank's 16,000: written back as they were.) Lines of runs
+// of one or two pixels (dx below 2 dy, the slopes nearest 45 degrees)
+// combine two bytes a row: as eight-byte words they took up to 1.25 times
+// as long. (On the shallower slopes two- and four-byte words were slower
+// than eight.)
+//
+// The rows go a bank at a time, as RowRuns' rows k >= 1 (from pixel first
+// + (k - 1) step to first + k step, the high halves): neighbouring rows lie
+// 8 KB apart, at the same place of their 4 KB pages, where the processor
+// takes a row's load to depend on the store just before it; rows four
+// apart lie 160 bytes apart in one bank. Within a bank one sum holds both
+// the row and the run's first pixel (640 pixels a row), and a run is the
+// step's whole pixels and one more where the fractions carry, so its mask
+// comes from a table of eight made for the line, indexed by its first
+// pixel in the byte and the carry.
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
+    const int ystep = y1 <= y2 ? 1 : -1;
+    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
+    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
+    const uint64_t first = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    const uint32_t* const rows = &RowStartTable.at[y1];
     const uint64_t pattern = value * 0x0101010101010101ull;
-    // A row's run at its first byte, as a word of the mask's size.
-    auto combine = [](uint8_t* at, auto mask) __attribute__((always_inline)) {
-        decltype(mask) v;
-        __builtin_memcpy(&v, at, sizeof v);
-        v = platform::Combined<Op>(v, mask);
-        __builtin_memcpy(at, &v, sizeof v);
+    auto draw = [&]<class Word>() __attribute__((always_inline)) {
+        auto combine = [](uint8_t* at, Word mask) __attribute__((always_inline)) {
+            Word v;
+            __builtin_memcpy(&v, at, sizeof v);
+            v = platform::Combined<Op>(v, mask);
+            __builtin_memcpy(at, &v, sizeof v);
+        };
+        auto run = [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
+            combine(row + (x >> 2), Word(RunMaskTable.at[end - x][x & 3] & pattern));
+        };
+        run(base + rows[0], unsigned(x1), unsigned(first >> 32));
+        // A run carries where its first pixel's fraction is at least
+        // -fraction; with a whole step none does, and every run is whole.
+        const unsigned whole = unsigned(step >> 32);
+        const uint32_t below = 0u - uint32_t(step);
+        Word masks[8];  // [2 first + (no carry)]
+        for (int a = 0; a < 4; ++a) {
+            masks[2 * a] = Word(RunMaskTable.at[whole + (below != 0)][a] & pattern);
+            masks[2 * a + 1] = Word(RunMaskTable.at[whole][a] & pattern);
+        }
+        // From a row to the one four on, at four steps, in pixels of the
+        // bank's bytes (the sum's high half).
+        const uint64_t down = 4 * step + (uint64_t(4 * kRowBytes * ystep) << 32);
+        for (unsigned k = 1; k <= 4 && k < dy; ++k) {
+            uint64_t at = first + uint64_t(k - 1) * step + (uint64_t(4 * rows[int(k) * ystep]) << 32);
+            for (unsigned left = (dy - 1 - k) / 4 + 1; left > 0; --left, at += down) {
+                const uintptr_t i = TwicePlusBelow(uintptr_t(at >> 32) & 3, uint32_t(at), below);
+                combine(base + (at >> 34), masks[i]);
+            }
+        }
+        run(base + rows[int(dy) * ystep], unsigned((first + uint64_t(dy - 1) * step) >> 32), unsigned(x2) + 1);
     };
-    if (x2 - x1 < 2 * (y2 > y1 ? y2 - y1 : y1 - y2)) {
-        uint16_t masks[3][4];
-        for (int n = 1; n <= 2; ++n)
-            for (int first = 0; first < 4; ++first) masks[n][first] = uint16_t(RunMaskTable.at[n][first] & pattern);
-        RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
-            combine(row + (x >> 2), masks[end - x][x & 3]);
-        });
-        return;
-    }
-    RowRunsByBank(base, x1, y1, x2, y2, [&](uint8_t* row, unsigned x, unsigned end) __attribute__((always_inline)) {
-        combine(row + (x >> 2), uint64_t(RunMaskTable.at[end - x][x & 3] & pattern));
-    });
+    if (dx < 2 * dy) draw.template operator()<uint16_t>();
+    else draw.template operator()<uint64_t>();
 }
 
 // A y-major line from the upper end (dx < dy, dx not 0): pixel i lies
 // floor((2dx i + dy - 1) / 2dy) columns from x1. Where x falls, the sum
 // kept is x1 2^32 + 2^32 - 1 - n M, whose high half is x1 - floor(n M /
-// 2^32). A bank at a time, as RowRunsByBank goes.
+// 2^32). A bank at a time, as WordRuns goes.
 template <VideoOp Op>
 NCR_INLINE void SteepPixels(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
     const unsigned dy = unsigned(y2 - y1), dx = unsigned(x2 > x1 ? x2 - x1 : x1 - x2);
