@@ -808,7 +808,7 @@ namespace {
 
 NCR_BOTH_PROCESSORS void PlacedOutline(const Placement& p, int r, int mx, int my) {
     const uint8_t pattern = color.colorPattern;
-    auto draw = [&]<VideoOp Op>() {
+    auto draw = [&]<VideoOp Op>() __attribute__((always_inline)) {
         if (p.inside) Outline<Op, false>(p.cx, p.cy, r, mx, my, p.visible, pattern);
         else Outline<Op, true>(p.cx, p.cy, r, mx, my, p.visible, pattern);
     };
@@ -818,7 +818,7 @@ NCR_BOTH_PROCESSORS void PlacedOutline(const Placement& p, int r, int mx, int my
 
 NCR_BOTH_PROCESSORS void PlacedFilled(const Placement& p, int r, int& lastHalf, int& lastRow) {
     const uint8_t pattern = color.colorPattern;
-    auto draw = [&]<VideoOp Op>() {
+    auto draw = [&]<VideoOp Op>() __attribute__((always_inline)) {
         if (p.inside) Filled<Op, false>(p.cx, p.cy, r, p.visible, pattern, lastHalf, lastRow);
         else Filled<Op, true>(p.cx, p.cy, r, p.visible, pattern, lastHalf, lastRow);
     };
