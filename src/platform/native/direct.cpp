@@ -192,6 +192,28 @@ NCR_INLINE void PeriodicRows(int y1, int y2, const Window* rowMask) {
     }
 }
 
+// The rows y1 to y2 of a rectangle narrower than kWidePeriodic bytes, n
+// bytes from byte L (pixels p of the first to q of the last), its windows
+// from phase bytes before L.
+template <VideoOp Op>
+NCR_INLINE void NarrowRows(int y1, int y2, int L, int n, int p, int q, int phase, uint8_t value) {
+    const int K = (phase + n - 1) / kWindow + 1;  // at most 4 below kWidePeriodic bytes
+    static_assert((kWindow - 1 + kWidePeriodic - 1 - 1) / kWindow + 1 <= 4);
+    Window masks[4]{};  // (the compiler cannot see that K of them are set)
+    const Window v = Splat(Op == VideoOp::And ? 0xFF : value);
+    for (int k = 0; k < K; ++k) {
+        const Window left = k == 0 ? Load(SlideTable.leftSlide[p] + kWindow - phase) : Splat(0xFF);
+        masks[k] = left & RightMask(q, n - 1 + phase - kWindow * k) & v;
+    }
+    const int start = L - phase;
+    switch (K) {
+        case 1: RectRows<Op, 1>(y1, y2, start, masks); break;
+        case 2: RectRows<Op, 2>(y1, y2, start, masks); break;
+        case 3: RectRows<Op, 3>(y1, y2, start, masks); break;
+        default: RectRows<Op, 4>(y1, y2, start, masks); break;
+    }
+}
+
 template <VideoOp Op>
 NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
     if (x1 == 0 && x2 == kScreenWidth - 1) {
@@ -217,26 +239,18 @@ NCR_INLINE void Rect(int x1, int y1, int x2, int y2, uint8_t value) {
         PeriodicRows<Op>(y1, y2, rowMask);
         return;
     }
-    // (A rectangle that starts in a row's first bytes starts its windows at
-    // its first byte: on the boundary before, they would reach above the
-    // bank's first row.)
-    int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
-    if (phase > L) phase = 0;
-    const int K = (phase + n - 1) / kWindow + 1;  // at most 4 below kWidePeriodic bytes
-    static_assert((kWindow - 1 + kWidePeriodic - 1 - 1) / kWindow + 1 <= 4);
-    Window masks[4];
-    const Window v = Splat(Op == VideoOp::And ? 0xFF : value);
-    for (int k = 0; k < K; ++k) {
-        const Window left = k == 0 ? Load(SlideTable.leftSlide[p] + kWindow - phase) : Splat(0xFF);
-        masks[k] = left & RightMask(q, n - 1 + phase - kWindow * k) & v;
+    // A bank's first row has no bytes before it: where the boundary before
+    // the first byte lies before the row, rows 0 to 3 (each bank's first)
+    // start their windows at the first byte instead, and only they (the
+    // windows across a boundary took nearly twice as long).
+    const int phase = int((reinterpret_cast<uintptr_t>(BankBytes(0)) + uintptr_t(L)) & (kWindow - 1));
+    if (phase > L) {
+        const int top = y2 < 3 ? y2 : 3;
+        if (y1 <= top) NarrowRows<Op>(y1, top, L, n, p, q, 0, value);
+        if (y2 <= 3) return;
+        y1 = y1 > 4 ? y1 : 4;
     }
-    const int start = L - phase;
-    switch (K) {
-        case 1: RectRows<Op, 1>(y1, y2, start, masks); break;
-        case 2: RectRows<Op, 2>(y1, y2, start, masks); break;
-        case 3: RectRows<Op, 3>(y1, y2, start, masks); break;
-        default: RectRows<Op, 4>(y1, y2, start, masks); break;
-    }
+    NarrowRows<Op>(y1, y2, L, n, p, q, phase, value);
 }
 
 // ---- Circles ------------------------------------------------------------
