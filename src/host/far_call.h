@@ -66,12 +66,18 @@ constexpr size_t kMostWords = 9;
 
 // The words as they lie on the stack, the last pushed lowest, at `stack`,
 // and a copy of them for the routine.
+// All the words are read before any is stored: a byte stored to the stack
+// may, as far as the compiler knows, change the words, and the words a call
+// site gives as constants would be read back from memory.
 template <size_t N>
 [[gnu::always_inline]] inline void pushWords(uint8_t* stack, uint16_t* copy, const uint16_t* words) {
+    uint16_t w[N];
+#pragma GCC unroll 9
+    for (size_t i = 0; i < N; ++i) w[i] = words[N - 1 - i];
 #pragma GCC unroll 9
     for (size_t i = 0; i < N; ++i) {
-        copy[i] = words[N - 1 - i];
-        std::memcpy(stack + 2 * i, &words[N - 1 - i], 2);
+        copy[i] = w[i];
+        std::memcpy(stack + 2 * i, &w[i], 2);
     }
 }
 [[gnu::always_inline]] inline void pushWords(uint8_t* stack, uint16_t* copy, const uint16_t* words, size_t n) {
@@ -137,14 +143,15 @@ CallResult stepwise(pc::Machine& m, uint16_t cs, uint16_t ip, std::span<const ui
     const OperationSlot& slot = OperationTable[memory[entry + 1]];
     if (!slot.routine || slot.argumentBytes != 2 * n) return stepwise(m, cs, ip, words);
 
-    // The return address, then the words, the first pushed highest.
+    // The words, the first pushed highest, then the return address below
+    // them.
     uint8_t* const stack = memory + low;
     const uint32_t back = uint32_t(kReturnSegment) << 16 | kReturnOffset;
-    std::memcpy(stack, &back, 4);
     // The routine reads a copy of the words: read back from the stack just
     // written, they were slower.
     uint16_t lying[kMostWords];
     pushWords(stack + 4, lying, words.data(), n);
+    std::memcpy(stack, &back, 4);
     // What the routine sees of the processor: the entry's CS:IP and the
     // stack with the words pushed.
     r.cs = cs;
