@@ -644,17 +644,28 @@ NCR_INLINE uint64_t Reciprocal(unsigned d) { return 0xFFFFFFFFu / d + 1; }
 // starts at pixel floor((2dx k + 2dy - dx) / 2dy) of the line, the first
 // after the loop's k-th step, and the last row ends at x2. run(row, x, end)
 // gets each row's start and its pixels x to end - 1.
+// (The high half of first is row 1's start; each step is one row on.)
+struct RowSteps {
+    int ystep;
+    unsigned dx, dy;
+    uint64_t step, first;
+    NCR_INLINE RowSteps(int x1, int y1, int x2, int y2)
+        : ystep(y1 <= y2 ? 1 : -1), dx(unsigned(x2 - x1)), dy(unsigned(y2 > y1 ? y2 - y1 : y1 - y2)) {
+        const uint64_t m = Reciprocal(2 * dy);
+        step = uint64_t(2 * dx) * m;
+        first = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    }
+};
+
 template <class Run>
 NCR_INLINE void RowRuns(uint8_t* base, int x1, int y1, int x2, int y2, Run run) {
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
-    uint64_t next = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    const RowSteps l(x1, y1, x2, y2);
+    uint64_t next = l.first;
     unsigned x = unsigned(x1);
     const uint32_t* row = &RowStartTable.at[y1];
-    for (unsigned rows = dy; rows > 0; --rows, row += ystep) {
+    for (unsigned rows = l.dy; rows > 0; --rows, row += l.ystep) {
         const unsigned end = unsigned(next >> 32);
-        next += step;
+        next += l.step;
         run(base + *row, x, end);
         x = end;
     }
@@ -724,10 +735,10 @@ NCR_INLINE uintptr_t TwicePlusBelow(uintptr_t a, uint32_t lo, uint32_t below) {
 // pixel in the byte and the carry.
 template <VideoOp Op>
 NCR_INLINE void WordRuns(uint8_t* base, int x1, int y1, int x2, int y2, uint8_t value) {
-    const int ystep = y1 <= y2 ? 1 : -1;
-    const unsigned dx = unsigned(x2 - x1), dy = unsigned(y2 > y1 ? y2 - y1 : y1 - y2);
-    const uint64_t m = Reciprocal(2 * dy), step = uint64_t(2 * dx) * m;
-    const uint64_t first = (uint64_t(unsigned(x1)) << 32) + uint64_t(dx + 2 * dy) * m;
+    const RowSteps l(x1, y1, x2, y2);
+    const int ystep = l.ystep;
+    const unsigned dx = l.dx, dy = l.dy;
+    const uint64_t step = l.step, first = l.first;
     const uint32_t* const rows = &RowStartTable.at[y1];
     const uint64_t pattern = value * 0x0101010101010101ull;
     auto draw = [&]<class Word>() __attribute__((always_inline)) {
